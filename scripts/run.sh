@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and starts the station on the demo program folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+bash scripts/build.sh
+home="${STATION_HOME:-$PWD/build/demo-home}"
+mkdir -p "$home"
+exec ./build/bin/station --home "$home" "$@"
