@@ -13,6 +13,7 @@ struct Command {
     QString name;
     QString usage;  // one or more lines shown by "stationctl help"
     CommandFn run;
+    bool gui = false;  // needs a QApplication (rendering); runs on the offscreen platform
 };
 
 // Registers at static-initialisation time: `static Registrar r({"panel", "...", &RunPanel});`

@@ -1,5 +1,7 @@
 // stationctl entry point: dispatches to the registered sub-commands.
+#include <QApplication>
 #include <QCoreApplication>
+#include <memory>
 #include <QTextStream>
 #include <cstdio>
 #include <exception>
@@ -34,8 +36,20 @@ static void PrintUsage() {
 }
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // Rendering commands need a GUI application; everything else stays headless.
+    bool gui = false;
+    if (argc > 1) {
+        auto it = Registry().find(QString::fromLocal8Bit(argv[1]));
+        gui = it != Registry().end() && it->second.gui;
+    }
+    std::unique_ptr<QCoreApplication> app;
+    if (gui) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QStringList args = app->arguments().mid(1);
     if (args.isEmpty() || args.first() == "help" || args.first() == "--help") {
         PrintUsage();
         return args.isEmpty() ? 2 : 0;
