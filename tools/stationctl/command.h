@@ -17,6 +17,8 @@ struct Command {
 };
 
 // Registers at static-initialisation time: `static Registrar r({"panel", "...", &RunPanel});`
+// A name may be two words ("panel decode"): it takes precedence over the one-word name, so
+// several modules can each add sub-commands under one word.
 struct Registrar {
     explicit Registrar(Command command);
 };

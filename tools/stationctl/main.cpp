@@ -39,7 +39,10 @@ int main(int argc, char** argv) {
     // Rendering commands need a GUI application; everything else stays headless.
     bool gui = false;
     if (argc > 1) {
-        auto it = Registry().find(QString::fromLocal8Bit(argv[1]));
+        auto it = argc > 2 ? Registry().find(QString::fromLocal8Bit(argv[1]) + ' ' +
+                                             QString::fromLocal8Bit(argv[2]))
+                           : Registry().end();
+        if (it == Registry().end()) it = Registry().find(QString::fromLocal8Bit(argv[1]));
         gui = it != Registry().end() && it->second.gui;
     }
     std::unique_ptr<QCoreApplication> app;
@@ -54,14 +57,20 @@ int main(int argc, char** argv) {
         PrintUsage();
         return args.isEmpty() ? 2 : 0;
     }
-    auto it = Registry().find(args.first());
+    // A two-word command ("panel decode") wins over its first word ("panel").
+    int words = 2;
+    auto it = args.size() > 1 ? Registry().find(args[0] + ' ' + args[1]) : Registry().end();
+    if (it == Registry().end()) {
+        it = Registry().find(args.first());
+        words = 1;
+    }
     if (it == Registry().end()) {
         Err("stationctl: unknown command " + args.first());
         PrintUsage();
         return 2;
     }
     try {
-        return it->second.run(args.mid(1));
+        return it->second.run(args.mid(words));
     } catch (const std::exception& e) {
         Err(QString("stationctl: ") + QString::fromUtf8(e.what()));
         return 1;
