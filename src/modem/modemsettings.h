@@ -1,0 +1,20 @@
+// Modem settings as the settings window holds them and the modem thread reads them.
+#pragma once
+
+#include <QString>
+
+struct ModemSettings {
+    bool autoConnect = false;       // Connect/AutoConnect
+    QString portName = "COM1";      // Connect/Port
+    QString baudRate = "57600";     // Connect/BaudRate
+    bool dtr = true;                // Connect/DTR
+    bool rts = true;                // Connect/RTS
+    QString smsMemory = "\"SM\"";   // SMS/SMSMem (hex-encoded in the file), verbatim into AT+CPMS=
+    bool balanceAutoRefresh = false;   // Balans/AutoRefresh
+    int balanceTimeoutMinutes = 10;    // Balans/AutoRefreshTimeOut, 1..120
+    int balanceCheckMode = 0;          // Balans/CheckMode: 0 USSD command, 1 dial
+    QString balanceNumber = "#105#";   // Balans/Number
+    QString balanceMask = "OK";        // Balans/Mask (hex-encoded in the file)
+    int balanceLength = 10;            // Balans/BLLen, 2..100
+    bool logToFile = false;            // Log/ToFile
+};
