@@ -1,0 +1,328 @@
+// POSIX termios implementation of SerialPort, the machine's port list and COMn mapping.
+#include "modem/serialport_posix.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+
+QString SystemError(int err) {
+    return QString::fromLocal8Bit(strerror(err));
+}
+
+speed_t StandardSpeed(int rate) {
+    switch (rate) {
+        case 50:
+            return B50;
+        case 75:
+            return B75;
+        case 110:
+            return B110;
+        case 134:
+            return B134;
+        case 150:
+            return B150;
+        case 200:
+            return B200;
+        case 300:
+            return B300;
+        case 600:
+            return B600;
+        case 1200:
+            return B1200;
+        case 1800:
+            return B1800;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        case 230400:
+            return B230400;
+        case 460800:
+            return B460800;
+        case 921600:
+            return B921600;
+        default:
+            return B0;
+    }
+}
+
+#ifdef __linux__
+// Rates such as 14400, 56000, 128000 and 256000 have no Bxxx constant: Linux takes any
+// rate through the termios2 interface. Its layout is the kernel's, declared here because
+// the kernel header clashes with <termios.h>.
+struct KernelTermios2 {
+    tcflag_t c_iflag;
+    tcflag_t c_oflag;
+    tcflag_t c_cflag;
+    tcflag_t c_lflag;
+    cc_t c_line;
+    cc_t c_cc[19];
+    speed_t c_ispeed;
+    speed_t c_ospeed;
+};
+constexpr unsigned long kGetTermios2 = _IOR('T', 0x2A, KernelTermios2);
+constexpr unsigned long kSetTermios2 = _IOW('T', 0x2B, KernelTermios2);
+constexpr tcflag_t kBother = 0010000;
+constexpr tcflag_t kCbaud = 0010017;
+
+bool SetCustomSpeed(int fd, int rate) {
+    KernelTermios2 tio{};
+    if (ioctl(fd, kGetTermios2, &tio) != 0) return false;
+    tio.c_cflag &= ~kCbaud;
+    tio.c_cflag |= kBother;
+    tio.c_cflag &= ~(kCbaud << 16);  // input rate follows the output rate
+    tio.c_cflag |= kBother << 16;
+    tio.c_ispeed = rate;
+    tio.c_ospeed = rate;
+    return ioctl(fd, kSetTermios2, &tio) == 0;
+}
+#else
+bool SetCustomSpeed(int, int) {
+    return false;
+}
+#endif
+
+// A control-line ioctl that the device does not know (a pseudo-terminal) is "unsupported",
+// not a failure of the port.
+bool IsUnsupported(int err) {
+    return err == ENOTTY || err == EINVAL || err == ENOTSUP;
+}
+
+}  // namespace
+
+QString MapPortName(const QString& name) {
+    static const QRegularExpression com(QStringLiteral("^\\s*COM(\\d{1,3})\\s*$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const auto match = com.match(name);
+    if (match.hasMatch()) {
+        const int n = match.captured(1).toInt();
+        if (n >= 1) return QStringLiteral("/dev/ttyS%1").arg(n - 1);
+    }
+    return name;
+}
+
+QString SerialDevicePath(const QString& name) {
+    QString path = MapPortName(name.trimmed());
+    if (!path.isEmpty() && !path.contains(QLatin1Char('/'))) path = QStringLiteral("/dev/") + path;
+    return path;
+}
+
+QStringList ListSerialPorts() {
+    // A tty backed by a device driver is a port of this machine; virtual consoles and
+    // pseudo-terminals have no "device" entry.
+    QStringList ports;
+    const QDir sys(QStringLiteral("/sys/class/tty"));
+    const QStringList entries = sys.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+    for (const QString& entry : entries) {
+        if (!QFileInfo::exists(sys.filePath(entry) + QStringLiteral("/device/driver"))) continue;
+        const QString path = QStringLiteral("/dev/") + entry;
+        // The legacy 8250 driver registers ttyS0..ttyS31 whether or not a UART is there:
+        // keep those only when the port answers as a real UART.
+        if (entry.startsWith(QStringLiteral("ttyS"))) {
+            const QByteArray native = QFile::encodeName(path);
+            const int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;
+            int lines = 0;
+            const bool real = ioctl(fd, TIOCMGET, &lines) == 0;
+            ::close(fd);
+            if (!real) continue;
+        }
+        if (QFileInfo::exists(path)) ports << path;
+    }
+    QCollator collator;
+    collator.setNumericMode(true);
+    std::sort(ports.begin(), ports.end(), collator);
+    return ports;
+}
+
+bool ProbeSerialPort(const QString& name) {
+    const QByteArray native = QFile::encodeName(SerialDevicePath(name));
+    if (native.isEmpty()) return false;
+    const int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && isatty(fd);
+    // Another program of ours holds the port with an exclusive lock.
+    if (ok && flock(fd, LOCK_EX | LOCK_NB) != 0) ok = false;
+    ::close(fd);
+    return ok;
+}
+
+PosixSerialPort::~PosixSerialPort() {
+    // No notifications from a dying object: its owner may be gone already.
+    beforeClose = nullptr;
+    close();
+}
+
+bool PosixSerialPort::open(const QString& name, int baudRate) {
+    {
+        std::lock_guard lock(mutex_);
+        if (fd_ >= 0) {
+            error_ = QStringLiteral("Порт уже открыт");
+            return false;
+        }
+        const QString path = SerialDevicePath(name);
+        const QByteArray native = QFile::encodeName(path);
+        if (native.isEmpty()) {
+            error_ = QStringLiteral("Не задано имя порта");
+            return false;
+        }
+        const int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            error_ = QStringLiteral("Не удалось открыть порт %1: %2").arg(path, SystemError(errno));
+            return false;
+        }
+        auto fail = [&](const QString& what) {
+            error_ = QStringLiteral("Порт %1: %2").arg(path, what);
+            ::close(fd);
+            return false;
+        };
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !isatty(fd))
+            return fail(QStringLiteral("это не последовательный порт"));
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+            return fail(QStringLiteral("порт занят другим приложением"));
+        termios tio{};
+        if (tcgetattr(fd, &tio) != 0) return fail(SystemError(errno));
+        cfmakeraw(&tio);
+        tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+        tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+        tio.c_cflag |= CS8 | CLOCAL | CREAD;
+        tio.c_cc[VMIN] = 0;
+        tio.c_cc[VTIME] = 0;
+        const speed_t speed = StandardSpeed(baudRate);
+        if (speed != B0) {
+            cfsetispeed(&tio, speed);
+            cfsetospeed(&tio, speed);
+        }
+        if (tcsetattr(fd, TCSANOW, &tio) != 0) return fail(SystemError(errno));
+        if (speed == B0 && !SetCustomSpeed(fd, baudRate))
+            return fail(QStringLiteral("скорость %1 не поддерживается").arg(baudRate));
+        tcflush(fd, TCIOFLUSH);
+        fd_ = fd;
+        path_ = path;
+        error_.clear();
+    }
+    if (afterOpen) afterOpen();
+    return true;
+}
+
+void PosixSerialPort::close() {
+    if (!isOpen()) return;
+    if (beforeClose) beforeClose();
+    std::lock_guard lock(mutex_);
+    if (fd_ < 0) return;
+    ::close(fd_);  // also releases the lock
+    fd_ = -1;
+}
+
+bool PosixSerialPort::isOpen() const {
+    std::lock_guard lock(mutex_);
+    return fd_ >= 0;
+}
+
+QString PosixSerialPort::devicePath() const {
+    std::lock_guard lock(mutex_);
+    return path_;
+}
+
+bool PosixSerialPort::write(const QByteArray& data) {
+    std::lock_guard lock(mutex_);
+    if (fd_ < 0) return false;
+    qsizetype done = 0;
+    int stalls = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd_, data.constData() + done, size_t(data.size() - done));
+        if (n > 0) {
+            done += n;
+            stalls = 0;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            error_ = SystemError(errno);
+            return false;
+        }
+        // The output buffer is full: wait a little for the line to drain, but never hang
+        // on a device that stopped reading.
+        pollfd p{fd_, POLLOUT, 0};
+        if (poll(&p, 1, 100) <= 0 && ++stalls >= 20) {
+            error_ = QStringLiteral("Тайм-аут записи в порт");
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray PosixSerialPort::read(int maxCount) {
+    std::lock_guard lock(mutex_);
+    if (fd_ < 0 || maxCount <= 0) return {};
+    QByteArray buffer(maxCount, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < maxCount) {
+        const ssize_t n = ::read(fd_, buffer.data() + got, size_t(maxCount - got));
+        if (n > 0) {
+            got += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) error_ = SystemError(errno);
+        break;
+    }
+    buffer.truncate(got);
+    return buffer;
+}
+
+bool PosixSerialPort::setModemLine(int line, bool on) {
+    std::lock_guard lock(mutex_);
+    if (fd_ < 0) return false;
+    if (ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &line) == 0) return true;
+    if (!IsUnsupported(errno)) error_ = SystemError(errno);
+    return false;
+}
+
+bool PosixSerialPort::setDtr(bool on) {
+    return setModemLine(TIOCM_DTR, on);
+}
+
+bool PosixSerialPort::setRts(bool on) {
+    return setModemLine(TIOCM_RTS, on);
+}
+
+bool PosixSerialPort::ringIndicator() {
+    std::lock_guard lock(mutex_);
+    if (fd_ < 0) return false;
+    int lines = 0;
+    if (ioctl(fd_, TIOCMGET, &lines) != 0) return false;
+    return (lines & TIOCM_RI) != 0;
+}
+
+QString PosixSerialPort::errorString() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
