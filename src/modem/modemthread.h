@@ -1,0 +1,141 @@
+// The modem worker: AT command dialogue, link supervision, SMS in and out, calls, balance.
+//
+// For the settings window (F_Modem):
+// - Bind the hooks and status outputs below before start(); every one is optional. They run on
+//   the UI thread while the worker waits (inline when there is no application object).
+// - AttachPort(port) once: it binds the port's afterOpen/beforeClose to PortAfterOpen /
+//   PortBeforeClose. Close the port with ClosePort() (it waits for a write or read under way).
+// - Hand every settings change over with SetSettings(); the worker reads its own copy.
+// - Raise the connect/disconnect link events with EmitLinkEvent() so they keep their order.
+// - stop() (or the destructor) from the UI thread never deadlocks with a pending hand-over.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "modem/modemsettings.h"
+
+class SerialPort;
+
+// Time as the worker sees it; tests pass a clock whose sleeps only advance the count.
+class ModemClock {
+public:
+    virtual ~ModemClock() = default;
+    virtual qint64 NowMs() = 0;
+    virtual void SleepMs(int ms) = 0;
+};
+
+class TModemThread {
+public:
+    // clock: nullptr for real time; a given clock must outlive the thread object.
+    explicit TModemThread(ModemClock* clock = nullptr);
+    ~TModemThread();  // stops the worker
+    TModemThread(const TModemThread&) = delete;
+    TModemThread& operator=(const TModemThread&) = delete;
+
+    // --- Notification hooks (UI thread, worker waits) ---
+    std::function<void(const QString& phone, const QString& date, const QString& time,
+                       const QString& text)>
+        OnModemSMS;
+    std::function<void(const QString& name, const QString& description, const QString& phone)>
+        OnModemEvent;
+    std::function<void(const QString& phone)> OnModemCall;
+
+    // --- Status outputs (UI thread) ---
+    std::function<void(bool on)> CL_ModemConnect;  // unbound: no probe and no reply supervision
+    std::function<void(bool on)> CL_GSMReg;
+    std::function<void(const QString& text)> ST_GSMSignal;
+    std::function<void(const QString& text)> ST_Balans;  // unbound: balance checks are skipped
+
+    // One line per port write and per port read (also an empty read), raw as it went over the
+    // wire; the window formats it (time, elapsed ms, CR/LF shown as ".").
+    std::function<void(const QString& data)> AddLogLine;
+    // After every balance check: the window restarts Timer_RefreshBL when it is enabled, so
+    // the next automatic check comes one full interval later.
+    std::function<void()> OnBalansChecked;
+
+    // --- Wiring ---
+    void AttachPort(SerialPort* port);  // the window owns the port; nullptr detaches
+    void SetSettings(const ModemSettings& settings);
+    ModemSettings Settings() const;
+
+    void start();
+    // Orderly stop: the current command finishes (waits are cut short), the loop is left and
+    // the worker joined. Pending hand-overs to the UI thread are dropped, never waited for.
+    void stop();
+    bool isRunning() const;
+
+    // --- Requests (UI thread; served by the worker while registered) ---
+    void RefreshBalans();
+    void VCConnect(const QString& phone);
+    // Dropped while an earlier send is still pending.
+    void SMSSend(const QString& data, const QStringList& phoneList);
+
+    // --- Port notifications and window actions (UI thread) ---
+    void PortAfterOpen();    // sets PortOpen
+    void PortBeforeClose();  // close sequence: no registration, no signal, no link, no balance
+    void RingIndicated();    // the ring line (or an unsolicited "RING") was seen
+    // Closes the attached port without tearing a write or read in half, then emits
+    // "Порт модема закрыт". The port's beforeClose runs PortBeforeClose first.
+    void ClosePort();
+    void EmitLinkEvent(const QString& name, const QString& description = QString(),
+                       const QString& phone = QString());
+
+    // --- State (any thread) ---
+    bool PortOpen() const { return portOpen_; }
+    bool ModemConnected() const { return modemConnected_; }
+    bool GSMRegistered() const { return gsmRegistered_; }
+    int NoReplyCount() const { return noReplyCount_; }
+    bool RingPending() const { return ringPending_; }
+    bool BalansRequest() const;
+    bool VCRequest() const;
+    bool SMSRequest() const;
+
+    // --- Engine steps; public so the unit tests can drive them without a thread ---
+    void RunRound();  // one pass of the main loop
+    void ModemWrite(const QString& text);
+    QString ModemRead();
+    void ModemDelay(int ms);
+    QString ModemCommand(const QString& command, int attempts, int waitMs);
+    QString ModemWaitFor(const QString& command, int polls, int waitMs, const QString& expected);
+
+    void ProcessIncomingSMS();
+    void SendSMSList();
+    void VoiceCall();
+    void CheckBalans();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+
+    std::atomic<bool> portOpen_{false};
+    std::atomic<bool> modemConnected_{false};
+    std::atomic<bool> gsmRegistered_{false};
+    std::atomic<int> noReplyCount_{0};
+    std::atomic<bool> ringPending_{false};
+
+    bool RunOnUi(const std::function<void()>& step);
+    bool Emit(const QString& name, const QString& description, const QString& phone);
+    void SetModemConnected(bool on, bool always);
+    void SetGSMRegistered(bool on, bool always);
+    void SetSignalText(const QString& text);
+    void SetBalansText(const QString& text);
+    void Supervise(const QString& reply);
+    void Loop();
+};
+
+// The text between the first `open` pair and the first `close` pair; empty when either is
+// missing or nothing lies between them.
+QString TextBetween(const QString& text, const QString& open, const QString& close);
+// Registration reply (+CREG: n,s): registered at home (1) or roaming (5).
+bool RegistrationFromReply(const QString& reply);
+// Signal reply (+CSQ: q,b): q x 3 as percent text; empty when unknown (99) or missing.
+QString SignalFromReply(const QString& reply);
+// Cuts the balance out of the operator's answer by a start position or a mask; empty when
+// the answer does not hold it.
+QString CutBalans(const QString& answer, const QString& mask, int length);
