@@ -1,0 +1,2 @@
+# Packet codec: value conversions, packet decoding into panels, command encoding.
+station_add_test(NAME codec_conversions_test SOURCES test_conversions.cpp LIBS codec)
