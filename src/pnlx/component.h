@@ -117,8 +117,9 @@ enum ComponentFlag : quint8 {
 };
 
 struct Component {
-    quint8 flags = 0;  // ComponentFlag bits; 0 means no flags byte in the stream
-    Value childPos;    // integer value, meaningful only with FlagChildPos
+    quint8 flags = 0;        // ComponentFlag bits; 0 means no flags byte in the stream
+    bool flagsByte = false;  // a flags byte was stored although it sets no flag (0xF0)
+    Value childPos;          // integer value, meaningful only with FlagChildPos
     QString className;
     QString name;
     std::vector<Property> properties;  // in stream order

@@ -40,6 +40,9 @@ struct Container {
     // container made in code: the writer then builds the header from the fields above.
     QByteArray header;
     QByteArray trailer;  // bytes after the stream and its padding (kept as they are)
+    // Bytes inside the resource after the end of the root object (kept; none in real files).
+    QByteArray streamExtra;
+    int sizeOffset = -1;  // where the stream size dword sits in `header` (-1: none)
 };
 
 struct PanelFile {
@@ -72,7 +75,7 @@ enum class TextStyle {
     Readable,
     // Strings with every non-ASCII character as #N, N being the stored byte for 8-bit
     // strings and the character code for wide and UTF-8 strings (the encoding shows);
-    // extended values with 20 significant digits (" 5.54500000000000000007E+0001").
+    // extended values with 21 significant digits (" 5.54500000000000000007E+0001").
     Encoded,
 };
 QString WriteText(const Component& root, TextStyle style = TextStyle::Readable);
