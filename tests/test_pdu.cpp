@@ -1,0 +1,138 @@
+// SMS-SUBMIT building and SMS-DELIVER decoding of data messages.
+#include <gtest/gtest.h>
+
+#include "modem/pdu.h"
+
+// Failures show texts, not bytes.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// A deliver PDU: centre +79100000000, first octet 04, then the given sender field (length,
+// type and digits), protocol 00, the coding, a stamp, zone 00, user data length and data.
+QString Deliver(const QString& sender, const QString& coding, const QString& stamp,
+                const QString& data) {
+    return "07919701000000F0" + QStringLiteral("04") + sender + "00" + coding + stamp + "00" +
+           QString::asprintf("%02X", int(data.size() / 2)) + data;
+}
+
+TEST(SubmitPDU, BuildsDataMessageForEachPhoneForm) {
+    struct Case {
+        const char* name;
+        QString phone, data, pdu;
+        int length;
+    };
+    const Case cases[] = {
+        {"international phone with plus", "+70001112233", "0A1B",
+         "0011000B910700112132F30004AA020A1B", 16},
+        {"same phone without plus gives the same PDU", "70001112233", "0A1B",
+         "0011000B910700112132F30004AA020A1B", 16},
+        {"even number of digits needs no padding", "+79001234567", "FF",
+         "0011000B919700214365F70004AA01FF", 15},
+        {"twelve digits", "380501234567", "00", "0011000C918350103254760004AA0100", 15},
+        {"empty data", "+123", "", "001100039121F30004AA00", 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdu = SubmitPDU(c.phone, c.data);
+        EXPECT_EQ(pdu, c.pdu);
+        EXPECT_EQ(SubmitLength(pdu), c.length);
+    }
+}
+
+TEST(SubmitPDU, RefusesWhatWouldBreakThePDU) {
+    struct Case {
+        const char* name;
+        QString phone, data;
+        bool sendable;
+    };
+    const Case cases[] = {
+        {"digits with plus", "+70001112233", "0A1B", true},
+        {"140 octets is the limit", "+7000", QString(280, 'A'), true},
+        {"empty phone", "", "0A1B", false},
+        {"plus alone", "+", "0A1B", false},
+        {"blank inside the number", "+7000 1112233", "0A1B", false},
+        {"Ctrl-Z inside the number would end the PDU",
+         "+7000\x1A"
+         "ATD1",
+         "0A1B", false},
+        {"data that is not hex", "+70001112233", "0A1G", false},
+        {"141 octets", "+7000", QString(282, 'A'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SubmitProblem(c.phone, c.data).isEmpty(), c.sendable);
+    }
+}
+
+TEST(DeliverPDU, DecodesSenderStampAndData) {
+    const DeliveredSMS sms =
+        DeliverPDU(Deliver("0B910700998978F7", "04", "313021214365", "0A1BC0FF"));
+    EXPECT_EQ(sms.phone, "+70009998877");
+    EXPECT_EQ(sms.date, "12.03.13");
+    EXPECT_EQ(sms.time, "12:34:56");
+    EXPECT_EQ(sms.text, QString::fromUtf8("\x0A\x1B") + QChar(0x0410) + QChar(0x044F));
+}
+
+TEST(DeliverPDU, StampDigitsAreOnlySwappedNeverChecked) {
+    const DeliveredSMS sms = DeliverPDU(Deliver("0B910700998978F7", "04", "99F9A0F9F9F9", ""));
+    EXPECT_EQ(sms.date, "0A.9F.99");
+    EXPECT_EQ(sms.time, "9F:9F:9F");
+    EXPECT_EQ(sms.text, "");
+}
+
+TEST(DeliverPDU, UnsupportedOrBrokenMessagesGiveEmptyFields) {
+    struct Case {
+        const char* name;
+        QString pdu;
+        QString phone;
+    };
+    const Case cases[] = {
+        {"even sender length", Deliver("0C91970021436587", "04", "313021214365", "41"),
+         "+790012345678"},
+        {"four digits is enough", Deliver("04910201", "04", "313021214365", "41"), "+2010"},
+        {"three digits is too short", Deliver("039121F3", "04", "313021214365", "41"), ""},
+        {"7-bit text", Deliver("0B910700998978F7", "00", "313021214365", "C834"), ""},
+        {"UCS2 text", Deliver("0B910700998978F7", "08", "313021214365", "0041"), ""},
+        {"cut off before the coding", "07919701000000F0040B910700998978F7", ""},
+        {"length not hex", "07919701000000F004ZZ910700998978F70004", ""},
+        {"empty text", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DeliveredSMS sms = DeliverPDU(c.pdu);
+        EXPECT_EQ(sms.phone, c.phone);
+        if (c.phone.isEmpty()) {
+            EXPECT_TRUE(sms.date.isEmpty());
+            EXPECT_TRUE(sms.time.isEmpty());
+            EXPECT_TRUE(sms.text.isEmpty());
+        }
+    }
+}
+
+TEST(DeliverPDU, OddDataDropsTheLastDigitAndBadPairsReadAsBlanks) {
+    EXPECT_EQ(DeliverPDU(Deliver("04910201", "04", "313021214365", "41ZZ42") + "4").text, "A B");
+}
+
+TEST(PDUFromCMGR, TakesTheHexRunFromTheCentreAddress) {
+    const QString pdu = Deliver("0B910700998978F7", "04", "313021214365", "0A1B");
+    struct Case {
+        const char* name;
+        QString reply, pdu;
+    };
+    const Case cases[] = {
+        {"usual reply", "\r\n+CMGR: 0,,28\r\n" + pdu + "\r\n\r\nOK\r\n", pdu},
+        {"echo before the reply", "AT+CMGR=1\r\r\n+CMGR: 0,,28\r\n" + pdu + "\r\nOK\r\n", pdu},
+        {"empty cell", "\r\n+CMGR: 0,,0\r\n\r\nOK\r\n", ""},
+        {"centre in another format", "\r\n+CMGR: 0,,28\r\n0681" + pdu.mid(4) + "\r\nOK\r\n", ""},
+        {"short reply with 0791", "\r\n0791\r\nOK\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PDUFromCMGR(c.reply), c.pdu);
+    }
+}
+
+}  // namespace
