@@ -1,0 +1,110 @@
+// A thin RAII wrapper over the SQLite C API: connection, prepared statement, transaction.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+#include "common/errors.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sqlite {
+
+// An engine failure; the message carries the engine's own text.
+class Error : public StationError {
+public:
+    explicit Error(const QString& message) : StationError(message) {}
+};
+
+class Database;
+
+// One prepared statement. Parameters are 1-based, columns 0-based, as in SQLite.
+// A statement taken from the connection's cache is reset and handed back on destruction.
+class Statement {
+public:
+    Statement(Database& db, const QString& sql);  // prepares a fresh statement
+    Statement(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    Statement& Bind(int index, qint64 value);
+    Statement& Bind(int index, const QString& value);
+    Statement& BindNull(int index);
+    // QVariant: integers as integers, null as NULL, everything else as text.
+    Statement& Bind(int index, const QVariant& value);
+
+    // Steps once; true when a row is ready, false when done. Throws on an engine error.
+    bool Step();
+    // Steps to the end (for statements that return no rows).
+    void Run();
+    void Reset();
+
+    int ColumnCount() const;
+    bool IsNull(int column) const;
+    qint64 Int(int column) const;
+    QString Text(int column) const;
+
+private:
+    friend class Database;
+    Statement(Database& db, sqlite3_stmt* stmt, bool cached);
+    [[noreturn]] void Fail() const;
+
+    Database* db_;
+    sqlite3_stmt* stmt_;
+    bool cached_;
+};
+
+class Database {
+public:
+    Database() = default;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+    ~Database();
+
+    // Opens (and with create, creates) the file; throws with the engine's message.
+    void Open(const QString& path, bool create = true, bool readOnly = false);
+    void Close();
+    bool IsOpen() const { return db_ != nullptr; }
+
+    void Exec(const QString& sql);  // one or more statements without parameters
+    Statement Prepare(const QString& sql) { return Statement(*this, sql); }
+    // A statement kept prepared for the life of the connection (for the hot paths).
+    Statement Cached(const QString& sql);
+
+    qint64 LastInsertRowId() const;
+    int Changes() const;
+    QString LastError() const;
+    sqlite3* Handle() const { return db_; }
+
+    [[noreturn]] void Fail(const QString& what) const;
+
+private:
+    friend class Statement;
+    void Release(sqlite3_stmt* stmt);
+    void FinalizeCache();
+
+    sqlite3* db_ = nullptr;
+    QHash<QString, sqlite3_stmt*> cache_;
+    QSet<sqlite3_stmt*> busy_;  // cached statements handed out and not yet returned
+};
+
+// BEGIN on construction, ROLLBACK on destruction unless committed.
+class Transaction {
+public:
+    explicit Transaction(Database& db, bool immediate = false);
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+    void Commit();
+
+private:
+    Database& db_;
+    bool open_ = true;
+};
+
+}  // namespace sqlite

@@ -1,0 +1,864 @@
+// Tests of the data module against real DB.ABS files in temporary folders.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "common/hextext.h"
+#include "store/dbmanager.h"
+#include "store/sqlite.h"
+#include "store/storetime.h"
+
+namespace {
+
+using Rows = QList<QStringList>;
+
+// Every row of a table in one copy ("main" = disk, "MEMORY" = mirror), all columns as text,
+// NULL shown as "<null>", in row ID order.
+Rows ReadTable(sqlite::Database& db, const QString& schema, const QString& table) {
+    Rows rows;
+    auto q = db.Prepare(QString("SELECT * FROM %1.%2 ORDER BY rowid").arg(schema, table));
+    while (q.Step()) {
+        QStringList row;
+        for (int c = 0; c < q.ColumnCount(); ++c)
+            row << (q.IsNull(c) ? QStringLiteral("<null>") : q.Text(c));
+        rows << row;
+    }
+    return rows;
+}
+
+// A disk that refuses writes: every INSERT, UPDATE or DELETE on the chosen schema is
+// denied when its statement is prepared (works for root too, unlike a read-only file mode).
+struct WriteBlock {
+    QByteArray schema;
+    static int Deny(void* self, int action, const char*, const char*, const char* dbName,
+                    const char*) {
+        const auto* block = static_cast<WriteBlock*>(self);
+        const bool write =
+            action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE;
+        return write && dbName && block->schema == dbName ? SQLITE_DENY : SQLITE_OK;
+    }
+};
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    // The exit row is written while the hooks' lists still exist.
+    void TearDown() override { store.reset(); }
+
+    DBManager& Start() {
+        store = std::make_unique<DBManager>(dir.path());
+        store->Clock = [this] { return clock; };
+        store->OnRecentEvent = [this](const QString& line, int colour) {
+            lines << line;
+            colours << colour;
+        };
+        store->OnShowProgress = [this](int position, int maximum, const QString& caption,
+                                       int delay) {
+            progress << QString("%1/%2 %3 %4").arg(position).arg(maximum).arg(caption).arg(delay);
+        };
+        store->DataModuleCreate();
+        return *store;
+    }
+
+    QString DbPath() const { return dir.path() + "/DB.ABS"; }
+
+    Rows Disk(const QString& table) { return ReadTable(store->Connection(), "main", table); }
+    Rows Mirror(const QString& table) { return ReadTable(store->Connection(), "MEMORY", table); }
+
+    void ExpectCopiesEqual() {
+        for (const char* table : {"Objects", "Devices", "States", "Events"})
+            EXPECT_EQ(Disk(table), Mirror(table)) << table;
+    }
+
+    // Rows of the disk file read through a connection of its own.
+    Rows FileRows(const QString& table) {
+        sqlite::Database raw;
+        raw.Open(DbPath(), false);
+        return ReadTable(raw, "main", table);
+    }
+
+    QTemporaryDir dir;
+    QDateTime clock{QDate(2024, 3, 21), QTime(7, 5, 9)};
+    std::unique_ptr<DBManager> store;
+    QStringList lines;
+    QList<int> colours;
+    QStringList progress;
+};
+
+// --- Start, mirror and stop ---
+
+TEST_F(StoreTest, MissingFileIsCreatedWithFourTablesAndOneStartRow) {
+    DBManager& db = Start();
+    EXPECT_TRUE(QFile::exists(DbPath()));
+    EXPECT_TRUE(Disk("Objects").isEmpty());
+    EXPECT_TRUE(Disk("Devices").isEmpty());
+    EXPECT_TRUE(Disk("States").isEmpty());
+    const Rows events = Disk("Events");
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0], QStringList({"1", "2024-03-21 07:05:09", "Запуск программы",
+                                      "Действие оператора", "0", "0"}));
+    ExpectCopiesEqual();
+    // The line of an event without object ends with a blank.
+    EXPECT_EQ(lines, QStringList{"21.03.2024 07:05:09: Запуск программы "});
+    EXPECT_EQ(colours, QList<int>{0});
+    EXPECT_EQ(db.DatabasePath(), DbPath());
+}
+
+TEST_F(StoreTest, ExitRowIsTheLastRowOfARun) {
+    Start();
+    clock = clock.addSecs(60);
+    store.reset();
+    const Rows events = FileRows("Events");
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events.last()[2], "Выход из программы");
+    EXPECT_EQ(events.last()[1], "2024-03-21 07:06:09");
+    EXPECT_EQ(lines.size(), 2);
+
+    // An explicit stop writes the row once; the destructor then adds nothing.
+    Start();
+    store->DataModuleDestroy();
+    store.reset();
+    EXPECT_EQ(FileRows("Events").size(), 4);
+}
+
+TEST_F(StoreTest, ExistingFileIsUsedAsItIsAndMirroredExactly) {
+    {
+        // A file made elsewhere: its own column types, a device table without a key,
+        // NULLs, quotes, gaps in the row IDs.
+        sqlite::Database raw;
+        raw.Open(DbPath());
+        raw.Exec(
+            "CREATE TABLE Objects (ID INTEGER PRIMARY KEY, Name VARCHAR(255), ParentID INT, "
+            "PNLXFile VARCHAR(255), DeviceList TEXT);"
+            "CREATE TABLE Devices (ID VARCHAR(12), GSMPhone TEXT, ZigBeeDH TEXT, ZigBeeDL TEXT, "
+            "RS485Adr TEXT, DeviceState INT, SvCheckDateTime TEXT, SvCheckInterval INT, "
+            "NewDataType INT);"
+            "CREATE TABLE States (ID INTEGER PRIMARY KEY, DeviceID TEXT, StateDateTime TEXT, "
+            "State TEXT, DeviceState INT);"
+            "CREATE TABLE Events (ID INTEGER PRIMARY KEY, EventDateTime TEXT, EventName TEXT, "
+            "EventGroup TEXT, EventRecColor INT, ObjectID INT);"
+            "INSERT INTO Objects VALUES (3, '4F27', 0, 'Objects\\a.pnlx', NULL);"
+            "INSERT INTO Objects VALUES (7, '42', 3, 'b.pnlx', '3031303030304131423243330D0A');"
+            "INSERT INTO Devices VALUES ('010000A1B2C3', '+7900', '', NULL, '', 3, "
+            "'2024-01-01 10:00:00', 3600, 1);"
+            "INSERT INTO States VALUES (10, '010000A1B2C3', '2024-01-01 10:00:00', 'AB', 3);"
+            "INSERT INTO States VALUES (12, '010000A1B2C3', '2024-01-02 10:00:00', 'CD', 1);"
+            "INSERT INTO Events VALUES (40, '2024-01-01 10:00:00', 'x''y', 'g', 255, 7);");
+    }
+    Start();
+    ExpectCopiesEqual();
+    EXPECT_EQ(Disk("States").size(), 2);
+    EXPECT_EQ(Disk("Objects")[0], QStringList({"3", "4F27", "0", "Objects\\a.pnlx", "<null>"}));
+    // The new start row continues the disk's row IDs in both copies.
+    EXPECT_EQ(Mirror("Events").last()[0], "41");
+
+    // The mirror carries the indexes for the lookups; the disk file gets none.
+    QStringList indexes;
+    auto q = store->Connection().Prepare(
+        "SELECT name FROM MEMORY.sqlite_master WHERE type='index' AND sql IS NOT NULL "
+        "ORDER BY name");
+    while (q.Step()) indexes << q.Text(0);
+    EXPECT_EQ(indexes, QStringList({"idxDeviceID_StateDateTime", "idxEventDateTime",
+                                    "idxEventGroup", "idxID", "idxObjectID", "idxStateDateTime"}));
+    auto d = store->Connection().Prepare(
+        "SELECT count(*) FROM main.sqlite_master WHERE type='index' AND sql IS NOT NULL");
+    ASSERT_TRUE(d.Step());
+    EXPECT_EQ(d.Int(0), 0);
+}
+
+TEST_F(StoreTest, RebuildingTheMirrorDropsTheOldCopiesAndCopiesDiskAnew) {
+    DBManager& db = Start();
+    db.AddObject("Котельная", "0", "k.pnlx", "010000A1B2C3\r\n");
+    {
+        // Another program changes the file behind the store's back.
+        sqlite::Database other;
+        other.Open(DbPath(), false);
+        other.Exec(
+            "INSERT INTO States (DeviceID, StateDateTime, State, DeviceState) "
+            "VALUES ('010000A1B2C3', '2024-03-20 10:00:00', '00', 2)");
+        other.Exec("DELETE FROM Objects");
+    }
+    EXPECT_EQ(Mirror("States").size(), 0);
+    db.BuildMirror();
+    ExpectCopiesEqual();
+    EXPECT_EQ(Mirror("States").size(), 1);
+    EXPECT_TRUE(Mirror("Objects").isEmpty());
+    EXPECT_EQ(db.GetStateAt("21.03.2024 00:00:00", "010000A1B2C3"), "00");
+}
+
+TEST_F(StoreTest, FileWithoutATableFailsToStartAndLaterOperationsFailToo) {
+    {
+        sqlite::Database raw;
+        raw.Open(DbPath());
+        raw.Exec("CREATE TABLE Objects (ID INTEGER PRIMARY KEY, Name TEXT)");
+    }
+    try {
+        Start();
+        FAIL() << "start must fail";
+    } catch (const StationError& e) {
+        EXPECT_TRUE(e.message().contains("States")) << e.message().toStdString();
+    }
+    EXPECT_THROW(store->GetObjectID("x"), StationError);
+}
+
+// --- Objects ---
+
+TEST_F(StoreTest, NamesAndDeviceListsAreStoredAsHexTextAndReadBack) {
+    DBManager& db = Start();
+    const QString list = "010000A1B2C3\r\n010000A1B2C4\r\n";
+    db.AddObject("Котельная №1", "0", "Objects\\k.pnlx", list);
+    db.AddObject("Склад 'Север'", "1", "s.pnlx", "");
+
+    const Rows objects = Disk("Objects");
+    ASSERT_EQ(objects.size(), 2);
+    EXPECT_EQ(objects[0], QStringList({"1", "CAEEF2E5EBFCEDE0FF20B931", "0", "Objects\\k.pnlx",
+                                       "30313030303041314232433"
+                                       "30D0A"
+                                       "30313030303041314232433"
+                                       "40D0A"}));
+    // A quote in a name is stored as it is, not cut or doubled.
+    EXPECT_EQ(objects[1][1], AnsiToHex("Склад 'Север'"));
+    ExpectCopiesEqual();
+
+    QStringList names;
+    db.GetObjectNames(&names);
+    EXPECT_EQ(names, QStringList({"Котельная №1", "Склад 'Север'"}));
+    EXPECT_EQ(db.GetObjectName("1"), "Котельная №1");
+    EXPECT_EQ(db.GetObjectID("Склад 'Север'"), "2");
+    EXPECT_EQ(db.GetObjectParentID("2"), "1");
+    EXPECT_EQ(db.GetObjectPNLXFile("1"), "Objects\\k.pnlx");
+    EXPECT_EQ(db.GetObjectDeviceList("Котельная №1"), list);
+}
+
+TEST_F(StoreTest, ObjectLookupsWithoutARowGiveEmptyResults) {
+    DBManager& db = Start();
+    db.AddObject("A", "0", "a.pnlx", "010000A1B2C3\r\n");
+    EXPECT_EQ(db.GetObjectName("99"), "");
+    EXPECT_EQ(db.GetObjectName("0"), "");
+    EXPECT_EQ(db.GetObjectName("abc"), "");
+    EXPECT_EQ(db.GetObjectID("Нет такого"), "0");
+    EXPECT_EQ(db.GetObjectParentID("99"), "");
+    EXPECT_EQ(db.GetObjectPNLXFile("99"), "");
+    EXPECT_EQ(db.GetObjectDeviceList("Нет такого"), "");
+    EXPECT_EQ(db.GetObjectNameByDevice("020000000000"), "");
+    EXPECT_FALSE(db.ObjectPNLXFileExists("Нет такого"));
+    QStringList ids{"stale"};
+    db.GetObjectIDsByDevice("", &ids);
+    EXPECT_TRUE(ids.isEmpty());
+}
+
+TEST_F(StoreTest, UpdateDeleteAndDeviceListWritesReachBothCopies) {
+    DBManager& db = Start();
+    db.AddObject("Родитель", "0", "p.pnlx", "");
+    db.AddObject("Дочерний", "1", "c.pnlx", "010000A1B2C3\r\n");
+    db.AddObject("Сирота", "77", "o.pnlx", "");
+
+    // UpdateObject rewrites all four columns.
+    db.UpdateObject("2", "Новое имя", "0", "n.pnlx", "020000A1B2C3\r\n");
+    EXPECT_EQ(Mirror("Objects")[1], QStringList({"2", AnsiToHex("Новое имя"), "0", "n.pnlx",
+                                                 AnsiToHex("020000A1B2C3\r\n")}));
+    db.SetObjectDeviceList("Новое имя", "030000A1B2C3\r\n");
+    EXPECT_EQ(db.GetObjectDeviceList("Новое имя"), "030000A1B2C3\r\n");
+    db.UpdateObject("2", "Новое имя", "1", "n.pnlx", "030000A1B2C3\r\n");
+
+    QStringList parents;
+    db.GetParentNames(&parents);
+    EXPECT_EQ(parents, QStringList({"", "Родитель", ""}));
+
+    // Deleting the parent leaves the child, whose parent name is then empty.
+    db.DeleteObject("1");
+    db.GetParentNames(&parents);
+    EXPECT_EQ(parents, QStringList({"", ""}));
+    QStringList names;
+    db.GetObjectNames(&names);
+    EXPECT_EQ(names, QStringList({"Новое имя", "Сирота"}));
+    ExpectCopiesEqual();
+
+    // A new object never takes the ID of a deleted one: journal rows still point at it.
+    db.AddObject("Новый", "0", "x.pnlx", "");
+    EXPECT_EQ(db.GetObjectID("Новый"), "4");
+    ExpectCopiesEqual();
+}
+
+TEST_F(StoreTest, DeviceListMatchesByExactListOrByText) {
+    DBManager& db = Start();
+    db.AddObject("Один", "0", "", "010000A1B2C3\r\n");
+    db.AddObject("Два", "0", "", "010000A1B2C3\r\n020000A1B2C3\r\n");
+    db.AddObject("Длинный", "0", "", "FF010000A1B2C3FF\r\n");
+    db.AddObject("Другой", "0", "", "010000A1B2C4\r\n");
+
+    EXPECT_EQ(db.GetObjectNameByDevice("010000A1B2C3"), "Один");
+    EXPECT_EQ(db.GetObjectNameByDevice("020000A1B2C3"), "");
+
+    const struct {
+        const char* what;
+        QString device;
+        QStringList ids;
+    } cases[] = {
+        {"found on any line and inside a longer identifier", "010000A1B2C3", {"1", "2", "3"}},
+        {"second line only", "020000A1B2C3", {"2"}},
+        {"letter case counts", "010000a1b2c3", {}},
+        {"unknown identifier", "070000000000", {}},
+    };
+    for (const auto& c : cases) {
+        QStringList ids{"stale"};
+        db.GetObjectIDsByDevice(c.device, &ids);
+        EXPECT_EQ(ids, c.ids) << c.what;
+    }
+}
+
+TEST_F(StoreTest, PanelFileIsFoundAsGivenOrInTheProgramFolder) {
+    DBManager& db = Start();
+    QDir(dir.path()).mkpath("Objects/Папка.pnlx");
+    QFile(dir.path() + "/Objects/a.pnlx").open(QIODevice::WriteOnly);
+    const QString absolute = dir.path() + "/Objects/a.pnlx";
+    const struct {
+        const char* what;
+        QString stored;
+        bool exists;
+    } cases[] = {
+        {"absolute path", absolute, true},
+        {"relative to the program folder", "Objects/a.pnlx", true},
+        {"stored with backslashes", "Objects\\a.pnlx", true},
+        {"a folder is not a file", "Objects\\Папка.pnlx", false},
+        {"missing file", "Objects\\b.pnlx", false},
+        {"empty path", "", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString name = QString("Объект %1").arg(++n);
+        db.AddObject(name, "0", c.stored, "");
+        EXPECT_EQ(db.ObjectPNLXFileExists(name), c.exists) << c.what;
+    }
+}
+
+TEST_F(StoreTest, NameCheckFindsNamesOfOtherObjectsLetterCaseAside) {
+    DBManager& db = Start();
+    db.AddObject("Котельная №1", "0", "", "");
+    db.AddObject("AB", "0", "", "");
+    const struct {
+        const char* what;
+        QString name;
+        QString exceptID;
+        bool exists;
+    } cases[] = {
+        {"name of another object", "Котельная №1", "", true},
+        {"other letter case", "КОТЕЛЬНАЯ №1", "", true},
+        {"the edited object's own name", "Котельная №1", "1", false},
+        {"own name but another object has it", "AB", "1", true},
+        {"hex text of a name is just another name", "4142", "", false},
+        {"unknown name", "Насосная", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(db.ObjectNameExists(c.name, c.exceptID), c.exists) << c.what;
+}
+
+// --- Devices ---
+
+TEST_F(StoreTest, PhoneLookupsAddThePlusButDoNotDropIt) {
+    DBManager& db = Start();
+    db.AddDevice("020000000001", "+79001112233", "", "", "");
+    db.AddDevice("010000000002", "+79001112233", "", "", "");
+    db.AddDevice("010000000003", "79004445566", "", "", "");
+    db.AddDevice("010000000004", "", "", "", "");
+    const struct {
+        const char* what;
+        QString phone;
+        QStringList ids;
+        QString first01;
+    } cases[] = {
+        {"stored with plus, asked without",
+         "79001112233",
+         {"020000000001", "010000000002"},
+         "010000000002"},
+        {"stored with plus, asked with plus",
+         "+79001112233",
+         {"020000000001", "010000000002"},
+         "010000000002"},
+        {"stored without plus, asked without", "79004445566", {"010000000003"}, "010000000003"},
+        {"stored without plus, asked with plus", "+79004445566", {}, ""},
+        {"withheld number finds no device", "", {}, ""},
+    };
+    for (const auto& c : cases) {
+        QStringList ids{"stale"};
+        db.GetDeviceIDsByPhone(c.phone, &ids);
+        EXPECT_EQ(ids, c.ids) << c.what;
+        EXPECT_EQ(db.FindDeviceByPhone(c.phone, "01"), c.first01) << c.what;
+    }
+    EXPECT_EQ(db.FindDeviceByPhone("79001112233", "03"), "");
+}
+
+TEST_F(StoreTest, DeviceFieldsAreWrittenToBothCopiesAndReadBack) {
+    DBManager& db = Start();
+    db.AddDevice("010000A1B2C3", "+7900", "DH'1", "DL1", "RS1");
+    EXPECT_TRUE(db.DeviceExists("010000A1B2C3"));
+    EXPECT_FALSE(db.DeviceExists("010000a1b2c3"));
+    EXPECT_EQ(db.GetDevicePhone("010000A1B2C3"), "+7900");
+    EXPECT_EQ(db.GetDeviceZigBeeDH("010000A1B2C3"), "DH'1");
+    EXPECT_EQ(db.GetDeviceZigBeeDL("010000A1B2C3"), "DL1");
+    EXPECT_EQ(db.GetDeviceRS485Adr("010000A1B2C3"), "RS1");
+    EXPECT_EQ(db.GetDeviceState("010000A1B2C3"), 0);
+    EXPECT_EQ(db.GetDeviceSvCheckDateTime("010000A1B2C3"), storetime::Zero());
+
+    // A known identifier keeps its one row.
+    db.AddDevice("010000A1B2C3", "+7999", "", "", "");
+    EXPECT_EQ(Disk("Devices").size(), 1);
+    EXPECT_EQ(db.GetDevicePhone("010000A1B2C3"), "+7900");
+
+    db.UpdateDevice("010000A1B2C3", "8900", "a", "b", "c");
+    db.SetDevicePhone("010000A1B2C3", "+7901");
+    db.SetDeviceState("010000A1B2C3", 3);
+    db.SetDeviceSvCheckInterval("010000A1B2C3", 3600);
+    db.SetDeviceNewDataType("010000A1B2C3", 2);
+    db.MarkDeviceChecked("010000A1B2C3");
+    EXPECT_EQ(db.GetDevicePhone("010000A1B2C3"), "+7901");
+    EXPECT_EQ(db.GetDeviceZigBeeDH("010000A1B2C3"), "a");
+    EXPECT_EQ(db.GetDeviceState("010000A1B2C3"), 3);
+    EXPECT_EQ(db.GetDeviceSvCheckInterval("010000A1B2C3"), 3600);
+    EXPECT_EQ(db.GetDeviceNewDataType("010000A1B2C3"), 2);
+    EXPECT_EQ(db.GetDeviceSvCheckDateTime("010000A1B2C3"), clock);
+    ExpectCopiesEqual();
+
+    // Getters of an unknown device.
+    EXPECT_EQ(db.GetDevicePhone("X"), "");
+    EXPECT_EQ(db.GetDeviceState("X"), 0);
+    EXPECT_EQ(db.GetDeviceSvCheckInterval("X"), 0);
+    EXPECT_EQ(db.GetDeviceNewDataType("X"), 0);
+    EXPECT_EQ(db.GetDeviceSvCheckDateTime("X"), storetime::Zero());
+    EXPECT_EQ(db.GetDeviceZigBeeDL("X"), "");
+    EXPECT_EQ(db.GetDeviceRS485Adr("X"), "");
+}
+
+TEST_F(StoreTest, NewDataMarksAreSetAndClearedForAllDevices) {
+    DBManager& db = Start();
+    db.AddDevice("010000000001", "", "", "", "");
+    db.AddDevice("010000000002", "", "", "", "");
+    EXPECT_FALSE(db.AnyDeviceWithNewDataType(1));
+    db.SetDeviceNewDataType("010000000001", 1);
+    db.SetDeviceNewDataType("010000000002", 2);
+    EXPECT_TRUE(db.AnyDeviceWithNewDataType(1));
+    EXPECT_TRUE(db.AnyDeviceWithNewDataType(2));
+    db.SetAllDevicesNewDataType(0);
+    EXPECT_FALSE(db.AnyDeviceWithNewDataType(1));
+    EXPECT_FALSE(db.AnyDeviceWithNewDataType(2));
+    EXPECT_TRUE(db.AnyDeviceWithNewDataType(0));
+    ExpectCopiesEqual();
+}
+
+TEST_F(StoreTest, SaveDevicesSkipsRowsBeforeTheFirstAndUpdatesKnownDevices) {
+    DBManager& db = Start();
+    db.AddDevice("010000000002", "old", "", "", "");
+    const QStringList header{"ID пакета"};
+    db.SaveDevices(1, {"ID пакета", "010000000001", "010000000002"}, {"Телефон", "+7901", "+7902"},
+                   {"DH", "h1", "h2"}, {"DL", "l1"}, {"RS", "r1", "r2"});
+    EXPECT_FALSE(db.DeviceExists("ID пакета"));
+    EXPECT_EQ(db.GetDevicePhone("010000000001"), "+7901");
+    EXPECT_EQ(db.GetDeviceZigBeeDL("010000000001"), "l1");
+    EXPECT_EQ(db.GetDevicePhone("010000000002"), "+7902");
+    EXPECT_EQ(db.GetDeviceZigBeeDL("010000000002"), "");  // a short list reads as empty cells
+    db.SaveDevices(1, header, header, header, header, header);
+    EXPECT_EQ(Disk("Devices").size(), 2);
+    ExpectCopiesEqual();
+}
+
+// --- States ---
+
+const QString kA = "010000A1B2C3";
+const QString kB = "020000A1B2C3";
+
+TEST_F(StoreTest, StatesAreStoredAsHexTextWithTheDiskRowID) {
+    DBManager& db = Start();
+    const QString packet = QString("\x01\x02") + QChar(0x0416) + "'";
+    db.AddState(kA, "21.03.2024", "07:05:09", packet, "3");
+    db.AddState(kA, "22.03.24", "7:05", QString(QChar(0x044F)), "1");
+    const Rows states = Disk("States");
+    ASSERT_EQ(states.size(), 2);
+    EXPECT_EQ(states[0], QStringList({"1", kA, "2024-03-21 07:05:09", "0102C627", "3"}));
+    EXPECT_EQ(states[1], QStringList({"2", kA, "2024-03-22 07:05:00", "FF", "1"}));
+    ExpectCopiesEqual();
+}
+
+TEST_F(StoreTest, StateAtAMomentIsTheLatestAtOrBeforeItElseTheZeroPacket) {
+    DBManager& db = Start();
+    db.AddState(kA, "21.03.2024", "10:00:00", "\x11", "0");
+    db.AddState(kA, "21.03.2024", "12:00:00", "\x22", "0");
+    db.AddState(kB, "21.03.2024", "11:00:00", "\x33", "0");
+    const struct {
+        const char* what;
+        QString moment;
+        QString device;
+        QString state;
+    } cases[] = {
+        {"exactly at the row's moment", "21.03.2024 12:00:00", kA, "22"},
+        {"between two rows", "21.03.2024 11:59:59", kA, "11"},
+        {"history time form", "21.03.24 10:00:00", kA, "11"},
+        {"date only is midnight", "22.03.2024", kA, "22"},
+        {"before the first row", "21.03.2024 09:59:59", kA, DBManager::ZeroPacket(kA)},
+        {"unknown device", "22.03.2024 00:00:00", "050000000001",
+         DBManager::ZeroPacket("050000000001")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(db.GetStateAt(c.moment, c.device), c.state) << c.what;
+
+    const QString zero = DBManager::ZeroPacket(kA);
+    EXPECT_EQ(zero.size(), 282);
+    EXPECT_EQ(zero, QString(268, '0') + kA + "00");
+
+    QStringList states{"stale"};
+    db.GetObjectStatesAt("21.03.2024 11:30:00", {kB, kA, "050000000001"}, &states);
+    EXPECT_EQ(states, QStringList({"33", "11", DBManager::ZeroPacket("050000000001")}));
+}
+
+TEST_F(StoreTest, NewestStateMeansNoLaterRowOfTheSameDevice) {
+    DBManager& db = Start();
+    EXPECT_TRUE(db.IsNewestState("21.03.2024 10:00:00", kA)) << "first state of a device";
+    db.AddState(kA, "21.03.2024", "10:00:00", "x", "0");
+    db.AddState(kB, "21.03.2024", "12:00:00", "x", "0");
+    EXPECT_TRUE(db.IsNewestState("21.03.2024 10:00:00", kA)) << "the row itself is not later";
+    EXPECT_FALSE(db.IsNewestState("21.03.2024 09:59:59", kA)) << "a later row exists";
+    EXPECT_TRUE(db.IsNewestState("21.03.2024 11:00:00", kA)) << "another device's row";
+}
+
+// The combined state of row r as the history list defines it: for each listed device its
+// first row at or after r, in result order.
+QStringList NaiveCombined(const QList<QPair<QString, int>>& rows, const QStringList& devices) {
+    QStringList out;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        bool a = false, b = false;
+        for (const QString& d : devices) {
+            for (qsizetype k = r; k < rows.size(); ++k) {
+                if (rows[k].first != d) continue;
+                const int s = rows[k].second;
+                a = a || s == 2 || s == 3;
+                b = b || s == 1 || s == 3;
+                break;
+            }
+            if (a && b) break;
+        }
+        out << QString::number(2 * a + b);
+    }
+    return out;
+}
+
+TEST_F(StoreTest, HistoryListsTimesNewestFirstWithCombinedStates) {
+    DBManager& db = Start();
+    db.AddState(kA, "21.03.2024", "10:00:00", "x", "1");
+    db.AddState(kB, "21.03.2024", "11:00:00", "x", "2");
+    db.AddState("030000A1B2C3", "21.03.2024", "11:30:00", "x", "3");  // not in the object
+    db.AddState(kA, "21.03.2024", "12:00:00", "x", "0");
+
+    QStringList times, combined;
+    db.GetStateHistory({kA, kB}, std::nullopt, 0, &times, &combined);
+    EXPECT_EQ(times, QStringList({"21.03.24 12:00:00", "21.03.24 11:00:00", "21.03.24 10:00:00"}));
+    // At 11:00 A (1) and B (2) give 3; at 10:00 only A had a state.
+    EXPECT_EQ(combined, QStringList({"2", "3", "1"}));
+
+    db.GetStateHistory({kA, kB}, std::nullopt, 2, &times, &combined);
+    EXPECT_EQ(times, QStringList({"21.03.24 12:00:00", "21.03.24 11:00:00"}));
+    EXPECT_EQ(combined, QStringList({"2", "2"})) << "only the listed rows are combined";
+
+    db.GetStateHistory({}, std::nullopt, 0, &times, &combined);
+    EXPECT_TRUE(times.isEmpty());
+    EXPECT_TRUE(combined.isEmpty());
+}
+
+TEST_F(StoreTest, HistoryPeriodExcludesItsBoundsAndRunsOldestFirst) {
+    DBManager& db = Start();
+    for (const char* t : {"00:00:00", "00:00:01", "12:00:00", "23:59:58", "23:59:59"})
+        db.AddState(kA, "21.03.2024", t, "x", "0");
+    db.AddState(kA, "22.03.2024", "00:00:00", "x", "0");
+
+    QStringList times;
+    db.GetStateHistory({kA}, StatePeriod{"21.03.2024 00:00:00", "21.03.2024 23:59:59"}, 0, &times);
+    EXPECT_EQ(times, QStringList({"21.03.24 00:00:01", "21.03.24 12:00:00", "21.03.24 23:59:58"}));
+    db.GetStateHistory({kA}, StatePeriod{"21.03.2024 00:00:00", "22.03.2024 23:59:59"}, 2, &times);
+    EXPECT_EQ(times, QStringList({"21.03.24 00:00:01", "21.03.24 12:00:00"}));
+    EXPECT_THROW(db.GetStateHistory({kA}, StatePeriod{"вчера", "21.03.2024"}, 0, &times),
+                 StationError);
+}
+
+TEST_F(StoreTest, CombinedStatesOfTheSweepMatchTheRowByRowDefinition) {
+    DBManager& db = Start();
+    const QStringList devices{kA, kB, "030000A1B2C3", kA};  // a repeated identifier too
+    QRandomGenerator random(12345);
+    QDateTime t(QDate(2024, 3, 1), QTime(0, 0));
+    QList<QPair<QString, int>> added;
+    for (int i = 0; i < 300; ++i) {
+        const QString device = devices[random.bounded(3)];
+        const int state = random.bounded(4);
+        // Some rows share a second; the store orders them by arrival.
+        if (random.bounded(4) != 0) t = t.addSecs(random.bounded(1, 5000));
+        db.AddState(device, t.toString("dd.MM.yyyy"), t.toString("HH:mm:ss"), "x",
+                    QString::number(state));
+        added.append({device, state});
+    }
+    const QList<QPair<QString, int>> newestFirst(added.rbegin(), added.rend());
+
+    QStringList times, combined;
+    db.GetStateHistory(devices, std::nullopt, 0, &times, &combined);
+    ASSERT_EQ(times.size(), 300);
+    EXPECT_EQ(combined, NaiveCombined(newestFirst, devices));
+
+    db.GetStateHistory(devices, std::nullopt, 50, &times, &combined);
+    EXPECT_EQ(combined, NaiveCombined(newestFirst.mid(0, 50), devices));
+
+    db.GetStateHistory(devices, StatePeriod{"29.02.2024", "01.01.2030"}, 0, &times, &combined);
+    EXPECT_EQ(combined, NaiveCombined(added, devices)) << "oldest first with a period";
+}
+
+TEST_F(StoreTest, CountsAreStrictlyAfterAndDeletionsStrictlyBeforeTheDate) {
+    DBManager& db = Start();  // start row at 21.03.2024 07:05:09
+    db.AddState(kA, "20.03.2024", "00:00:00", "x", "0");
+    db.AddState(kA, "20.03.2024", "23:59:59", "x", "0");
+    db.AddState(kA, "21.03.2024", "00:00:00", "x", "0");
+    db.AddState(kA, "21.03.2024", "00:00:01", "x", "0");
+    clock = QDateTime(QDate(2024, 3, 20), QTime(0, 0));
+    db.AddEvent("e", "g", "", "", "", 0);
+
+    EXPECT_EQ(db.CountStatesAfter("20.03.2024"), "3");
+    EXPECT_EQ(db.CountStatesAfter("21.03.2024"), "1");
+    EXPECT_EQ(db.CountStatesAfter("22.03.2024"), "0");
+    EXPECT_EQ(db.CountEventsAfter("20.03.2024"), "1");
+    EXPECT_EQ(db.CountEventsAfter("19.03.2024"), "2");
+
+    db.DeleteStatesBefore("21.03.2024");
+    EXPECT_EQ(Disk("States").size(), 2) << "the row at midnight stays";
+    db.DeleteEventsBefore("21.03.2024");
+    ASSERT_EQ(Disk("Events").size(), 1);
+    EXPECT_EQ(Disk("Events")[0][2], "Запуск программы");
+    ExpectCopiesEqual();
+}
+
+// --- Journal ---
+
+TEST_F(StoreTest, EventRowsGoToEveryConcernedObjectAndOneLineToTheList) {
+    DBManager& db = Start();
+    db.AddObject("Котельная", "0", "", kA + "\r\n");
+    db.AddObject("Насосная", "0", "", kB + "\r\n");
+    db.AddObject("Склад", "0", "", "");
+    db.AddDevice(kA, "+79001112233", "", "", "");
+    db.AddDevice(kB, "79001112233", "", "", "");
+    lines.clear();
+    const struct {
+        const char* what;
+        QString objectName, phone, device;
+        QStringList objectIDs;  // ObjectID of each new row
+        QString lineEnd;
+    } cases[] = {
+        {"phone of two devices of two objects",
+         "Склад",
+         "79001112233",
+         "",
+         {"1", "2"},
+         " [Котельная], [Насосная]"},
+        {"object name", "Склад", "", kA, {"3"}, " [Склад]"},
+        {"unknown object name", "Нет такого", "", "", {"0"}, " []"},
+        {"device identifier", "", "", kB, {"2"}, " [Насосная]"},
+        {"phone of no device", "", "111", kA, {"0"}, " "},
+        {"no object", "", "", "", {"0"}, " "},
+    };
+    for (const auto& c : cases) {
+        const qsizetype before = Disk("Events").size();
+        lines.clear();
+        db.AddEvent("Событие", "Группа", c.objectName, c.phone, c.device, 255);
+        const Rows events = Disk("Events");
+        ASSERT_EQ(events.size() - before, c.objectIDs.size()) << c.what;
+        for (qsizetype i = 0; i < c.objectIDs.size(); ++i) {
+            EXPECT_EQ(events[before + i].mid(1), QStringList({"2024-03-21 07:05:09", "Событие",
+                                                              "Группа", "255", c.objectIDs[i]}))
+                << c.what;
+        }
+        ASSERT_EQ(lines.size(), 1) << c.what;
+        EXPECT_EQ(lines[0], "21.03.2024 07:05:09: Событие" + c.lineEnd) << c.what;
+        EXPECT_EQ(colours.last(), 255);
+    }
+    ExpectCopiesEqual();
+}
+
+TEST_F(StoreTest, EventListFiltersByPeriodGroupsAndObjects) {
+    DBManager& db = Start();  // "Запуск программы" at 21.03.2024 07:05:09, no object
+    db.AddObject("Котельная", "0", "", kA + "\r\n");
+    db.AddObject("Снесённая", "0", "", kB + "\r\n");
+    clock = QDateTime(QDate(2024, 3, 22), QTime(8, 0));
+    db.AddEvent("Обновление", "Обновление состояния объектов", "", "", kA, 0);
+    db.AddEvent("Связь", "Связь с объектами", "Снесённая", "", "", 32768);
+    clock = QDateTime(QDate(2024, 3, 23), QTime(9, 0));
+    db.AddEvent("Обновление", "Обновление состояния объектов", "", "", kB, 255);
+    db.DeleteObject("2");
+
+    const QList<CheckEntry> none;
+    const QList<CheckEntry> stateGroup = {{"Действие оператора", false},
+                                          {"Обновление состояния объектов", true}};
+    const QList<CheckEntry> kotelnaya = {{"Котельная", true}, {"Снесённая", false}};
+    const QList<CheckEntry> noObject = {{DBManager::kNoObjectEntry, true}};
+    const QList<CheckEntry> deleted = {{"Снесённая", true}};
+    const struct {
+        const char* what;
+        QList<CheckEntry> groups, objects;
+        QString from, to;
+        QStringList names;
+    } cases[] = {
+        {"nothing checked lists everything",
+         none,
+         none,
+         "01.01.2024",
+         "31.12.2024 23:59:59",
+         {"Запуск программы", "Обновление", "Связь", "Обновление"}},
+        {"bounds are inclusive",
+         none,
+         none,
+         "21.03.2024 07:05:09",
+         "22.03.2024 08:00:00",
+         {"Запуск программы", "Обновление", "Связь"}},
+        {"checked groups only",
+         stateGroup,
+         none,
+         "01.01.2024",
+         "31.12.2024",
+         {"Обновление", "Обновление"}},
+        {"checked objects only", none, kotelnaya, "01.01.2024", "31.12.2024", {"Обновление"}},
+        {"rows without object", none, noObject, "01.01.2024", "31.12.2024", {"Запуск программы"}},
+        {"a deleted object's name matches the rows without object",
+         none,
+         deleted,
+         "01.01.2024",
+         "31.12.2024",
+         {"Запуск программы"}},
+        {"groups and objects together", stateGroup, noObject, "01.01.2024", "31.12.2024", {}},
+    };
+    for (const auto& c : cases) {
+        QList<EventListRow> table{{"stale", "", "", "", ""}};
+        db.LoadEventList(&table, c.groups, c.objects, c.from, c.to);
+        QStringList names;
+        for (const EventListRow& row : table) names << row.name;
+        EXPECT_EQ(names, c.names) << c.what;
+    }
+
+    QList<EventListRow> table;
+    progress.clear();
+    db.LoadEventList(&table, none, none, "22.03.2024", "24.03.2024");
+    ASSERT_EQ(table.size(), 3);
+    EXPECT_EQ(table[0].dateTime, "22.03.2024 08:00:00");
+    EXPECT_EQ(table[0].group, "Обновление состояния объектов");
+    EXPECT_EQ(table[0].objectName, "Котельная");
+    EXPECT_EQ(table[0].colour, "0");
+    EXPECT_EQ(table[1].objectName, "") << "deleted object";
+    EXPECT_EQ(table[2].colour, "255");
+    EXPECT_EQ(
+        progress,
+        QStringList({"0/1 Получение списка событий 5000", "1/3 Получение списка событий 500",
+                     "2/3 Получение списка событий 500", "3/3 Получение списка событий 500"}));
+}
+
+TEST_F(StoreTest, GroupAndObjectListsComeFromTheJournal) {
+    DBManager& db = Start();
+    db.AddObject("Котельная", "0", "", "");
+    db.AddObject("Снесённая", "0", "", "");
+    db.AddEvent("a", "Связь с объектами", "Снесённая", "", "", 0);
+    db.AddEvent("b", "Системное событие", "Котельная", "", "", 0);
+    db.DeleteObject("2");
+
+    QList<CheckEntry> groups{{"stale", false}};
+    progress.clear();
+    db.FillEventGroupList(&groups);
+    ASSERT_EQ(groups.size(), 3);
+    EXPECT_EQ(groups[0].text, "Действие оператора");
+    EXPECT_EQ(groups[1].text, "Связь с объектами");
+    EXPECT_EQ(groups[2].text, "Системное событие");
+    for (const CheckEntry& g : groups) EXPECT_TRUE(g.checked);
+    EXPECT_EQ(progress.first(), "0/100 Формирование списка групп событий 5000");
+    EXPECT_EQ(progress.last(), "3/3 Формирование списка групп событий 500");
+
+    QList<CheckEntry> objects;
+    progress.clear();
+    db.FillEventObjectList(&objects);
+    ASSERT_EQ(objects.size(), 2) << "the deleted object is left out";
+    EXPECT_EQ(objects[0].text, "[ОБЪЕКТ ОТСУТСТВУЕТ]");
+    EXPECT_EQ(objects[1].text, "Котельная");
+    EXPECT_TRUE(objects[1].checked);
+    EXPECT_EQ(progress.first(), "0/100 Формирование списка объектов 5000");
+    EXPECT_EQ(progress.last(), "3/3 Получение списка объектов 500");
+}
+
+// --- Failures ---
+
+TEST_F(StoreTest, AFailedDiskWriteChangesNeitherCopy) {
+    DBManager& db = Start();
+    db.AddObject("Котельная", "0", "k.pnlx", kA + "\r\n");
+    db.AddDevice(kA, "+7900", "", "", "");
+    db.AddState(kA, "20.03.2024", "10:00:00", "x", "1");
+    const struct {
+        const char* what;
+        std::function<void()> write;
+    } cases[] = {
+        {"AddObject", [&] { db.AddObject("Новый", "0", "", ""); }},
+        {"UpdateObject", [&] { db.UpdateObject("1", "Другое", "0", "", ""); }},
+        {"DeleteObject", [&] { db.DeleteObject("1"); }},
+        {"AddDevice", [&] { db.AddDevice(kB, "", "", "", ""); }},
+        {"SetAllDevicesNewDataType", [&] { db.SetAllDevicesNewDataType(2); }},
+        {"MarkDeviceChecked", [&] { db.MarkDeviceChecked(kA); }},
+        {"AddState", [&] { db.AddState(kA, "21.03.2024", "10:00:00", "y", "2"); }},
+        {"DeleteStatesBefore", [&] { db.DeleteStatesBefore("01.01.2030"); }},
+        {"AddEvent", [&] { db.AddEvent("e", "g", "Котельная", "", "", 0); }},
+        {"DeleteEventsBefore", [&] { db.DeleteEventsBefore("01.01.2030"); }},
+        {"date the store cannot read", [&] { db.AddState(kA, "31.02.2024", "10:00", "y", "2"); }},
+    };
+
+    // Two faults: a disk that refuses writes (as a read-only file does) and a disk table
+    // whose statement fails while it runs.
+    WriteBlock block{"main"};
+    for (int fault = 0; fault < 2; ++fault) {
+        sqlite3* handle = db.Connection().Handle();
+        if (fault == 0) {
+            sqlite3_set_authorizer(handle, &WriteBlock::Deny, &block);
+        } else {
+            sqlite3_set_authorizer(handle, nullptr, nullptr);
+            for (const char* table : {"Objects", "Devices", "States", "Events"}) {
+                for (const char* op : {"INSERT", "UPDATE", "DELETE"}) {
+                    db.Connection().Exec(
+                        QString("CREATE TRIGGER main.fail_%1_%2 BEFORE %2 ON %1 BEGIN "
+                                "SELECT RAISE(ABORT, 'disk I/O error'); END")
+                            .arg(table, op));
+                }
+            }
+        }
+        const Rows objects = Disk("Objects"), devices = Disk("Devices"), states = Disk("States"),
+                   events = Disk("Events");
+        for (const auto& c : cases) {
+            lines.clear();
+            EXPECT_THROW(c.write(), StationError) << c.what << " fault " << fault;
+            EXPECT_EQ(Disk("Objects"), objects) << c.what;
+            EXPECT_EQ(Disk("Devices"), devices) << c.what;
+            EXPECT_EQ(Disk("States"), states) << c.what;
+            EXPECT_EQ(Disk("Events"), events) << c.what;
+            ExpectCopiesEqual();
+            EXPECT_TRUE(lines.isEmpty()) << c.what << ": no list line for a failed event";
+        }
+    }
+
+    // The engine's message reaches the caller.
+    try {
+        db.AddState(kA, "21.03.2024", "10:00:00", "y", "2");
+        FAIL();
+    } catch (const StationError& e) {
+        EXPECT_TRUE(e.message().contains("disk I/O error")) << e.message().toStdString();
+    }
+}
+
+TEST_F(StoreTest, AFailedMirrorWriteKeepsTheDiskChangeUntilTheNextStart) {
+    DBManager& db = Start();
+    WriteBlock block{"MEMORY"};
+    sqlite3_set_authorizer(db.Connection().Handle(), &WriteBlock::Deny, &block);
+    EXPECT_THROW(db.AddState(kA, "21.03.2024", "10:00:00", "y", "2"), StationError);
+    EXPECT_EQ(Disk("States").size(), 1);
+    EXPECT_EQ(Mirror("States").size(), 0);
+    sqlite3_set_authorizer(db.Connection().Handle(), nullptr, nullptr);
+    db.BuildMirror();
+    ExpectCopiesEqual();
+}
+
+}  // namespace
