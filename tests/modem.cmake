@@ -1,5 +1,8 @@
-# Modem engine: PDU codec and the worker against a scripted port and a fake clock.
+# Modem engine: PDU codec with "stationctl pdu", and the worker against a scripted port and a fake clock.
 if(TARGET modem)
     station_add_test(NAME pdu_test SOURCES test_pdu.cpp LIBS modem)
+    if(TARGET stationctl)
+        add_dependencies(pdu_test stationctl)
+    endif()
     station_add_test(NAME modemthread_test SOURCES test_modemthread.cpp fakeport.h LIBS modem)
 endif()

@@ -1,6 +1,8 @@
 // SMS-SUBMIT building and SMS-DELIVER decoding of data messages.
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include "modem/pdu.h"
 
 // Failures show texts, not bytes.
@@ -132,6 +134,49 @@ TEST(PDUFromCMGR, TakesTheHexRunFromTheCentreAddress) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PDUFromCMGR(c.reply), c.pdu);
+    }
+}
+
+// The engineer's command line: same PDUs as the worker sends and reads.
+TEST(StationctlPdu, PrintsPDUsAndRefusesBadInput) {
+    struct Case {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        QString out;        // exact standard output
+        QString errorPart;  // part of standard error
+    };
+    const Case cases[] = {
+        {"submit prints the PDU and the CMGS length",
+         {"submit", "+70001112233", "0A1B"},
+         0,
+         "0011000B910700112132F30004AA020A1B\nAT+CMGS=16\n",
+         ""},
+        {"deliver prints sender, stamp and data",
+         {"deliver", Deliver("0B910700998978F7", "04", "313021214365", "0A1BC0")},
+         0,
+         "sender: +70009998877\ndate: 12.03.13\ntime: 12:34:56\ndata: 0A1BC0\n",
+         ""},
+        {"submit refuses a phone with letters",
+         {"submit", "+7000ABC", "0A1B"},
+         1,
+         "",
+         "недопустимые символы"},
+        {"deliver refuses 7-bit text",
+         {"deliver", Deliver("0B910700998978F7", "00", "313021214365", "C834")},
+         1,
+         "",
+         "кодировка не поддерживается"},
+        {"missing argument shows the usage", {"submit", "+70001112233"}, 2, "", "usage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess tool;
+        tool.start(BIN_DIR "/stationctl", QStringList{"pdu"} + c.args);
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        EXPECT_EQ(tool.exitCode(), c.exitCode);
+        EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()), c.out);
+        EXPECT_TRUE(QString::fromUtf8(tool.readAllStandardError()).contains(c.errorPart));
     }
 }
 
