@@ -149,10 +149,15 @@ TModemThread::TModemThread(ModemClock* clock) : d(std::make_unique<Impl>()) {
 
 TModemThread::~TModemThread() {
     stop();
+    AttachPort(nullptr);  // the port must not call back into a destroyed worker
 }
 
 void TModemThread::AttachPort(SerialPort* port) {
     std::lock_guard lock(d->portMutex);
+    if (d->port && d->port != port) {
+        d->port->afterOpen = nullptr;
+        d->port->beforeClose = nullptr;
+    }
     d->port = port;
     if (port) {
         port->afterOpen = [this] { PortAfterOpen(); };

@@ -5,6 +5,7 @@
 //   the UI thread while the worker waits (inline when there is no application object).
 // - AttachPort(port) once: it binds the port's afterOpen/beforeClose to PortAfterOpen /
 //   PortBeforeClose. Close the port with ClosePort() (it waits for a write or read under way).
+//   Destroy the thread before the port (its destructor unbinds them), or AttachPort(nullptr).
 // - Hand every settings change over with SetSettings(); the worker reads its own copy.
 // - Raise the connect/disconnect link events with EmitLinkEvent() so they keep their order.
 // - stop() (or the destructor) from the UI thread never deadlocks with a pending hand-over.
