@@ -1,0 +1,173 @@
+// Figures of the modem link against gsm-modem-sim: the length of an idle round and the time
+// from a message entering the modem's memory to its delivery.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "modem/linkevents.h"
+#include "modem/modemthread.h"
+#include "modem/serialport_posix.h"
+
+namespace {
+
+class Simulator {
+public:
+    Simulator() {
+        process_.setProgram(QStringLiteral(BIN_DIR "/gsm-modem-sim"));
+        process_.start();
+        if (process_.waitForStarted(5000)) path_ = readLine();
+    }
+    ~Simulator() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(3000)) process_.kill();
+        process_.waitForFinished(3000);
+    }
+    const QString& path() const { return path_; }
+    QString control(const QString& command) {
+        process_.write(command.toUtf8() + '\n');
+        process_.waitForBytesWritten(3000);
+        return readLine();
+    }
+
+private:
+    QString readLine() {
+        for (int i = 0; i < 50 && !process_.canReadLine(); ++i) process_.waitForReadyRead(100);
+        return process_.canReadLine() ? QString::fromUtf8(process_.readLine()).trimmed()
+                                      : QString();
+    }
+    QProcess process_;
+    QString path_;
+};
+
+// Serves the worker's hand-overs as soon as they come, until the condition holds or 60 s pass.
+bool ServeUntil(const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 60000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+struct Link {
+    Link() {
+        thread.OnModemEvent = [this](const QString& name, const QString&, const QString&) {
+            events << name;
+        };
+        thread.OnModemSMS = [this](const QString&, const QString&, const QString&, const QString&) {
+            ++delivered;
+        };
+        thread.CL_ModemConnect = [](bool) {};
+        thread.CL_GSMReg = [](bool) {};
+        thread.AddLogLine = [this](const QString& data) {
+            if (data == QLatin1String("AT+CREG?\r"))
+                registrationQueries.push_back(clock.nsecsElapsed());
+        };
+        thread.AttachPort(&port);
+        clock.start();
+        thread.start();
+    }
+    ~Link() {
+        thread.stop();
+        port.close();
+    }
+    PosixSerialPort port;
+    TModemThread thread;
+    QElapsedTimer clock;
+    QStringList events;
+    int delivered = 0;
+    std::vector<qint64> registrationQueries;
+};
+
+void ReportMedian(benchmark::State& state, std::vector<double> samples) {
+    if (samples.empty()) return;
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_ms"] = samples[samples.size() / 2];
+    state.counters["min_ms"] = samples.front();
+    state.counters["max_ms"] = samples.back();
+}
+
+// One idle round with the link up: time between two "AT+CREG?" of the worker.
+void BM_IdleRound(benchmark::State& state) {
+    Simulator sim;
+    Link link;
+    if (sim.path().isEmpty() || !link.port.open(sim.path(), 57600) ||
+        !ServeUntil([&] { return link.events.contains(linkevent::Registered()); })) {
+        state.SkipWithError("link did not come up");
+        return;
+    }
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const size_t seen = link.registrationQueries.size();
+        if (!ServeUntil([&] { return link.registrationQueries.size() >= seen + 2; })) {
+            state.SkipWithError("no rounds");
+            break;
+        }
+        const double seconds =
+            double(link.registrationQueries[seen + 1] - link.registrationQueries[seen]) / 1e9;
+        state.SetIterationTime(seconds);
+        samples.push_back(seconds * 1000);
+    }
+    ReportMedian(state, samples);
+}
+BENCHMARK(BM_IdleRound)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+// A message put into memory at a varying moment of the round until OnModemSMS delivers it.
+void BM_MessageDelivery(benchmark::State& state) {
+    Simulator sim;
+    Link link;
+    if (sim.path().isEmpty() || !link.port.open(sim.path(), 57600) ||
+        !ServeUntil([&] { return link.events.contains(linkevent::Registered()); })) {
+        state.SkipWithError("link did not come up");
+        return;
+    }
+    std::vector<double> samples;
+    int iteration = 0;
+    for (auto _ : state) {
+        // Start at a round's registration query, then wait a different part of a round each time.
+        const size_t rounds = link.registrationQueries.size();
+        ServeUntil([&] { return link.registrationQueries.size() > rounds; });
+        QElapsedTimer offset;
+        offset.start();
+        const int waitMs = (iteration++ * 347) % 1700;
+        ServeUntil([&] { return offset.elapsed() >= waitMs; });
+
+        const int before = link.delivered;
+        QElapsedTimer clock;
+        clock.start();
+        if (!sim.control("sms +70009998877 0A1B2C3D").startsWith("ok")) {
+            state.SkipWithError("simulator refused the message");
+            break;
+        }
+        if (!ServeUntil([&] { return link.delivered > before; })) {
+            state.SkipWithError("message not delivered");
+            break;
+        }
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        samples.push_back(seconds * 1000);
+        // Let the deletion and the rest of the pass finish before the next message.
+        link.events.clear();
+        ServeUntil([&] { return link.events.contains(linkevent::IncomingSMSDone()); });
+    }
+    ReportMedian(state, samples);
+}
+BENCHMARK(BM_MessageDelivery)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
