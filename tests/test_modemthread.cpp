@@ -347,6 +347,27 @@ TEST(Balans, CutOutByPositionOrMask) {
     }
 }
 
+TEST(Balans, UssdAnswerIsTakenFromTheQuotesAndUcs2IsDecoded) {
+    struct Case {
+        const char* name;
+        QString reply, answer;
+    };
+    const Case cases[] = {
+        {"plain text, coding 15", "\r\n+CUSD: 0,\"Balans:125.50r\",15\r\n", "Balans:125.50r"},
+        {"UCS2, coding 72", "\r\n+CUSD: 0,\"04110430043B0430043D0441003A00310032\",72\r\n",
+         QString::fromUtf8("Баланс:12")},
+        {"hex-looking text in coding 15 is left alone", "\r\n+CUSD: 0,\"00310032\",15\r\n",
+         "00310032"},
+        {"UCS2 with a broken digit is left alone", "\r\n+CUSD: 0,\"0031003Z\",72\r\n", "0031003Z"},
+        {"no quotes", "\r\n+CUSD: 4\r\n", ""},
+        {"closing pair without an opening one", "\r\n+CUSD: 0\",15\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UssdText(c.reply), c.answer);
+    }
+}
+
 TEST(Balans, CheckAsksTheOperatorAndShowsTheResult) {
     struct Case {
         const char* name;

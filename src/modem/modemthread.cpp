@@ -105,6 +105,24 @@ QString SignalFromReply(const QString& reply) {
     return QString::number(ok ? value * 3 : 0);
 }
 
+QString UssdText(const QString& reply) {
+    const QString answer = TextBetween(reply, QStringLiteral(",\""), QStringLiteral("\","));
+    // Operators often answer in UCS2 (coding 72), which the modem hands over as hex digits,
+    // four per character; a mask typed by the operator can only match the decoded text.
+    const qsizetype codingAt = reply.indexOf(QLatin1String("\","));
+    bool ok = false;
+    const int coding = reply.mid(codingAt + 2).section('\r', 0, 0).trimmed().toInt(&ok);
+    const bool ucs2 = ok && (coding & 0xCC) == 0x48;
+    if (!ucs2 || answer.isEmpty() || answer.size() % 4 != 0) return answer;
+    QString text;
+    for (qsizetype i = 0; i < answer.size(); i += 4) {
+        const ushort unit = answer.mid(i, 4).toUShort(&ok, 16);
+        if (!ok) return answer;
+        text += QChar(unit);
+    }
+    return text;
+}
+
 QString CutBalans(const QString& answer, const QString& mask, int length) {
     bool isPosition = false;
     const int position = mask.toInt(&isPosition);
@@ -630,7 +648,7 @@ void TModemThread::CheckBalans() {
         } else {
             const QString reply =
                 ModemWaitFor("AT+CUSD=1," + number + ";\r", 30, 500, QStringLiteral("+CUSD: "));
-            answer = TextBetween(reply, QStringLiteral(",\""), QStringLiteral("\","));
+            answer = UssdText(reply);
         }
     }
     const QString balans = CutBalans(answer, settings.balanceMask, settings.balanceLength);

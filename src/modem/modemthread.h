@@ -137,6 +137,8 @@ QString TextBetween(const QString& text, const QString& open, const QString& clo
 bool RegistrationFromReply(const QString& reply);
 // Signal reply (+CSQ: q,b): q x 3 as percent text; empty when unknown (99) or missing.
 QString SignalFromReply(const QString& reply);
+// The operator's answer in a +CUSD reply: the quoted text, decoded when its coding is UCS2.
+QString UssdText(const QString& reply);
 // Cuts the balance out of the operator's answer by a start position or a mask; empty when
 // the answer does not hold it.
 QString CutBalans(const QString& answer, const QString& mask, int length);
