@@ -330,6 +330,7 @@ TEST(SunCalc, ImpossiblePlaceOrDateIsRefusedWithAMessage) {
         {"hemisphere sign two", with([](auto& p) { p.LonSign = 2; }), "Полушарие долготы"},
         {"thirtieth of February", with([](auto& p) { p.Month = 2, p.Day = 30; }), "Неверная дата"},
         {"month 13", with([](auto& p) { p.Month = 13; }), "Неверная дата"},
+        {"year before the common era", with([](auto& p) { p.Year = -5; }), "Неверная дата"},
     };
     for (const Case& c : cases) {
         QStringList report{"stale"};

@@ -118,7 +118,7 @@ AlmanacSun SunAt(double t) {
 }
 
 // Local clock minute of an event from its hour angle (hours), rounded half to even.
-long long EventMinute(double hourAngle, const AlmanacSun& sun, double lngHour, int offset) {
+long long EventMinute(double hourAngle, const AlmanacSun& sun, double lngHour, double offset) {
     const double localMean = hourAngle + sun.ra - 0.06571 * sun.t - 6.622;
     const double ut = Wrap(localMean - lngHour, 24);
     return WrapMinutes(RoundEven((ut + offset) * 60));
@@ -161,7 +161,9 @@ void CheckParams(const TSunCalcParams& p) {
         throw StationError("Широта должна быть от 0 до 90 градусов");
     if (p.LonDeg < 0 || p.LonDeg * 60 + p.LonMin > 180 * 60)
         throw StationError("Долгота должна быть от 0 до 180 градусов");
-    if (!QDate(p.Year, p.Month, p.Day).isValid())
+    // The Almanac's day count holds for the common era only; this also keeps the year
+    // arithmetic clear of overflow.
+    if (p.Year < 1 || p.Year > 9999 || !QDate(p.Year, p.Month, p.Day).isValid())
         throw StationError(QString("Неверная дата: %1.%2.%3").arg(p.Day).arg(p.Month).arg(p.Year));
 }
 
@@ -174,7 +176,7 @@ TSunCalcResult CalcSun(const TSunCalcParams& p, QStringList* report) {
     CheckParams(p);
     TSunCalcResult r;
 
-    const int offset = p.TimeZone + p.Season;
+    const double offset = static_cast<double>(p.TimeZone) + p.Season;  // hours
     const double phi = (p.LatDeg + p.LatMin / 60.0) * p.LatSign;
     const double lambda = (p.LonDeg + p.LonMin / 60.0) * p.LonSign;
     const double lngHour = lambda / 15;
