@@ -10,3 +10,7 @@ if(TARGET modem AND TARGET gsm-modem-sim AND EXISTS ${CMAKE_SOURCE_DIR}/src/mode
     station_add_test(NAME modem_integration_test SOURCES test_modem_integration.cpp LIBS modem)
     add_dependencies(modem_integration_test gsm-modem-sim)
 endif()
+if(TARGET modem AND TARGET gsmsim)
+    station_add_test(NAME modem_sim_test SOURCES test_modem_integration_sim.cpp LIBS modem gsmsim)
+    add_dependencies(modem_sim_test gsm-modem-sim)
+endif()
