@@ -225,6 +225,13 @@ void SetBackground(QWidget* w, const QColor& color, QPalette::ColorRole role) {
     }
 }
 
+// The text a Windows control shows of a stored text: everything before the first NUL
+// character (a string field of a packet often ends in zero bytes).
+QString Shown(const QString& text) {
+    const int nul = text.indexOf(QChar(0));
+    return nul < 0 ? text : text.left(nul);
+}
+
 }  // namespace
 
 // Everything the view keeps per element.
@@ -251,6 +258,9 @@ public:
     void build();
     void apply(int index);
     void commitPending();
+    void relayout() {
+        for (auto& [host, children] : hosted_) layoutHost(host);
+    }
     void fire(int element, const QString& event, PanelEvent& e);
     int elementOf(const QObject* o) const;
     QWidget* widgetOf(int element) const {
@@ -285,9 +295,11 @@ private:
     int applying_ = 0;  // > 0 while the model is being shown: no edits, no handlers
     int editing_ = -1;  // the element whose operator edit is being written to the model
     int pressed_ = -2;  // element under the last left press, for clicks
-    const QEvent* lastEvent_ = nullptr;  // the mouse event already dispatched (it bubbles)
+    // The mouse event already dispatched: Qt hands an unaccepted one on to the parents as a
+    // copy, so it is known by its type, time and screen position rather than its address.
     QEvent::Type lastType_ = QEvent::None;
     quint64 lastStamp_ = 0;
+    QPointF lastGlobal_;
 };
 
 void Binder::build() {
@@ -471,6 +483,17 @@ QWidget* Binder::create(ElementWidget& el, const pnlx::Component& c, QWidget* ho
             if (!c.stringValue(u"PasswordChar").isEmpty() || c.intValue(u"PasswordChar", 0) != 0)
                 e->setEchoMode(QLineEdit::Password);
             if (c.identValue(u"BorderStyle") == "bsNone") e->setFrame(false);
+            const QString charCase = c.identValue(u"CharCase");
+            if (charCase == "ecUpperCase" || charCase == "ecLowerCase") {
+                const bool upper = charCase == "ecUpperCase";
+                QObject::connect(e, &QLineEdit::textEdited, e, [e, upper](const QString& t) {
+                    const QString cased = upper ? t.toUpper() : t.toLower();
+                    if (cased == t) return;
+                    const int pos = e->cursorPosition();
+                    e->setText(cased);
+                    e->setCursorPosition(pos);
+                });
+            }
             return e;
         }
         case Cls::Image: {
@@ -567,13 +590,15 @@ void Binder::apply(int index) {
     switch (el.cls) {
         case Cls::Label: {
             auto* l = static_cast<QLabel*>(el.widget);
-            const QString caption = model_.caption(index);
+            const QString caption = Shown(model_.caption(index));
             l->setText(c.boolValue(u"ShowAccelChar", true) ? StripAccelerator(caption) : caption);
             fitLabel(el);
             break;
         }
         case Cls::Panel:
-            static_cast<PanelBox*>(el.widget)->setCaption(StripAccelerator(model_.caption(index)));
+            static_cast<PanelBox*>(el.widget)->setCaption(
+                c.boolValue(u"ShowCaption", true) ? StripAccelerator(Shown(model_.caption(index)))
+                                                  : QString());
             break;
         case Cls::BitBtn:
         case Cls::SpeedButton:
@@ -859,10 +884,11 @@ bool Binder::eventFilter(QObject* watched, QEvent* event) {
     auto* me = static_cast<QMouseEvent*>(event);
     // A mouse event an inner control did not take travels on to its parents; it belongs
     // to the innermost control only, as on the toolkit the panels were drawn with.
-    if (event == lastEvent_ && type == lastType_ && me->timestamp() == lastStamp_) return false;
-    lastEvent_ = event;
+    if (type == lastType_ && me->timestamp() == lastStamp_ && me->globalPosition() == lastGlobal_)
+        return false;
     lastType_ = type;
     lastStamp_ = me->timestamp();
+    lastGlobal_ = me->globalPosition();
 
     const auto it = byObject_.find(watched);
     if (it == byObject_.end()) return false;
@@ -938,9 +964,7 @@ void Binder::layoutHost(QWidget* host) {
         if (pass == kAlBottom || pass == kAlRight) std::reverse(these.begin(), these.end());
         for (int id : these) {
             QWidget* w = elements_[id].widget;
-            if (w->isHidden() && !model_.component(id).boolValue(u"Visible", true)) {
-                // Hidden aligned controls take no room, as on the toolkit.
-            }
+            if (w->isHidden()) continue;  // hidden aligned controls take no room
             const QRect d = elements_[id].designed;
             QRect g;
             switch (pass) {
@@ -1046,6 +1070,7 @@ void PanelView::showTabPage(int tabSetElement, int page) {
             w->setVisible(false);
     }
     tabs->setVisible(true);
+    binder_->relayout();
 }
 
 void PanelView::closeEvent(QCloseEvent* e) {
