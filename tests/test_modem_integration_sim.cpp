@@ -1,7 +1,14 @@
 // gsm-modem-sim as a peer of the station: its PDUs follow the message format, and it answers
 // AT commands over its pseudo-terminal the way the modem thread relies on.
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <cstring>
+
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimeZone>
 
@@ -169,6 +176,49 @@ TEST(SimulatorAtTest, AnswersLikeAModem) {
     sim.closeWriteChannel();
     if (!sim.waitForFinished(3000)) sim.kill();
     sim.waitForFinished(3000);
+}
+
+TEST(SimulatorAtTest, TakesControlCommandsOnASocketToo) {
+    QTemporaryDir dir;
+    const QString socketPath = dir.filePath("control");
+    QProcess sim;
+    sim.setProgram(QStringLiteral(BIN_DIR "/gsm-modem-sim"));
+    sim.setArguments({"--socket", socketPath});
+    sim.start();
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    for (int i = 0; i < 50 && !sim.canReadLine(); ++i) sim.waitForReadyRead(100);
+    const QString path = QString::fromUtf8(sim.readLine()).trimmed();
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(socketPath);
+    std::memcpy(address.sun_path, native.constData(), native.size());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    timeval timeout{5, 0};  // a simulator that does not answer fails the test, never hangs it
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    const QByteArray command = "reg 3\nbogus\n";
+    ASSERT_EQ(::write(fd, command.constData(), command.size()), command.size());
+    QByteArray answer;
+    char buffer[256];
+    while (answer.count('\n') < 2) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        answer.append(buffer, n);
+    }
+    ::close(fd);
+    EXPECT_TRUE(answer.startsWith("ok\nerror: unknown command")) << answer.toStdString();
+
+    PosixSerialPort port;
+    ASSERT_TRUE(port.open(path, 57600));
+    ASSERT_TRUE(port.write("ATE0;+CREG?\r"));
+    EXPECT_EQ(Reply(port), "ATE0;+CREG?\r\r\n+CREG: 0,3\r\n\r\nOK\r\n")
+        << "two commands on one line, the second sees the new status";
+    port.close();
+    sim.closeWriteChannel();
+    if (!sim.waitForFinished(3000)) sim.kill();
+    sim.waitForFinished(3000);
+    EXPECT_FALSE(QFile::exists(socketPath)) << "the socket goes with the simulator";
 }
 
 }  // namespace
