@@ -141,17 +141,11 @@ QStringList ListSerialPorts() {
     for (const QString& entry : entries) {
         if (!QFileInfo::exists(sys.filePath(entry) + QStringLiteral("/device/driver"))) continue;
         const QString path = QStringLiteral("/dev/") + entry;
-        // The legacy 8250 driver registers ttyS0..ttyS31 whether or not a UART is there:
-        // keep those only when the port answers as a real UART.
-        if (entry.startsWith(QStringLiteral("ttyS"))) {
-            const QByteArray native = QFile::encodeName(path);
-            const int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0) continue;
-            int lines = 0;
-            const bool real = ioctl(fd, TIOCMGET, &lines) == 0;
-            ::close(fd);
-            if (!real) continue;
-        }
+        // The legacy 8250 driver registers ttyS0..ttyS31 whether or not a UART is there; its
+        // "type" attribute is 0 (unknown) for the empty ones. Read from sysfs rather than by
+        // opening the port, which would toggle DTR on a modem that hangs there.
+        QFile type(sys.filePath(entry) + QStringLiteral("/type"));
+        if (type.open(QIODevice::ReadOnly) && type.readAll().trimmed() == "0") continue;
         if (QFileInfo::exists(path)) ports << path;
     }
     QCollator collator;
