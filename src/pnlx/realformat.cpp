@@ -2,6 +2,7 @@
 #include "pnlx/realformat.h"
 
 #include <locale.h>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -61,15 +62,35 @@ QString FormatExtendedScientific(const QByteArray& bytes) {
     return QString::fromLatin1(out);
 }
 
-QString FormatRealShortest(long double value, int maxDigits) {
+QString FormatRealShortest(long double value, RealWidth width) {
+    const int maxDigits = width == RealWidth::Single ? 9 : width == RealWidth::Double ? 17 : 21;
+    // Equal once narrowed to the stored width.
+    const auto same = [width](long double a, long double b) {
+        if (width == RealWidth::Single) return static_cast<float>(a) == static_cast<float>(b);
+        if (width == RealWidth::Double) return static_cast<double>(a) == static_cast<double>(b);
+        return a == b;
+    };
     if (std::isnan(value)) return QStringLiteral("NAN");
     if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     CNumericScope scope;
     char buf[80];
-    for (int digits = 1; digits <= maxDigits; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*Lg", digits, value);
+    int digits = 1;
+    for (; digits <= maxDigits; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*Le", digits - 1, value);
         const long double back = strtold_l(buf, nullptr, CLocale());
-        if (back == value && std::signbit(back) == std::signbit(value)) break;
+        if (same(back, value) && std::signbit(back) == std::signbit(value)) break;
+    }
+    digits = std::min(digits, maxDigits);
+    // Plain notation for everyday magnitudes, as panels are written by hand.
+    const char* e = std::strchr(buf, 'e');
+    const int exponent = e ? std::atoi(e + 1) : 0;
+    if (value != 0 && exponent > -6 && exponent < 21) {
+        char fixed[80];
+        std::snprintf(fixed, sizeof fixed, "%.*Lf", std::max(digits - 1 - exponent, 0), value);
+        if (same(strtold_l(fixed, nullptr, CLocale()), value))
+            std::memcpy(buf, fixed, sizeof fixed);
+    } else if (value == 0) {
+        std::snprintf(buf, sizeof buf, "%s", std::signbit(value) ? "-0" : "0");
     }
     QString text = QString::fromLatin1(buf).toUpper();
     if (!text.contains('.') && !text.contains('E')) text += QStringLiteral(".0");

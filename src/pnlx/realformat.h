@@ -13,9 +13,11 @@ QByteArray LongDoubleToExtended(long double value);
 
 // " 5.54500000000000000007E+0001": sign or blank, 21 significant digits, 4-digit exponent.
 QString FormatExtendedScientific(const QByteArray& bytes);
+// Width of a stored real: the text must read back to the same value in that width.
+enum class RealWidth { Single, Double, Extended };
 // Shortest decimal text (point separator, always with a point or an exponent) that reads
-// back to the same value with `digits` as the most significant digits to try.
-QString FormatRealShortest(long double value, int maxDigits);
+// back to the same value in the given width.
+QString FormatRealShortest(long double value, RealWidth width);
 // Reads a real written with a decimal point ("-0.5", "1.5E+20"); false when not one.
 bool ParseRealText(const QString& text, long double* value);
 

@@ -64,17 +64,18 @@ public:
                 out += QString::number(v.integer);
                 return;
             case ValueType::Extended:
-                out += style_ == TextStyle::Encoded ? FormatExtendedScientific(v.data)
-                                                    : FormatRealShortest(v.real(), 21);
+                out += style_ == TextStyle::Encoded
+                           ? FormatExtendedScientific(v.data)
+                           : FormatRealShortest(v.real(), RealWidth::Extended);
                 return;
             case ValueType::Single:
-                out += FormatRealShortest(v.real(), 9) % 's';
+                out += FormatRealShortest(v.real(), RealWidth::Single) % 's';
                 return;
             case ValueType::Double:
-                out += FormatRealShortest(v.real(), 17) % 'f';
+                out += FormatRealShortest(v.real(), RealWidth::Double) % 'f';
                 return;
             case ValueType::Date:
-                out += FormatRealShortest(v.real(), 17) % 'd';
+                out += FormatRealShortest(v.real(), RealWidth::Double) % 'd';
                 return;
             case ValueType::Currency:
                 out += CurrencyText(v.integer) % 'c';
