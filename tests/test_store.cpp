@@ -233,6 +233,16 @@ TEST_F(StoreTest, NamesAndDeviceListsAreStoredAsHexTextAndReadBack) {
     EXPECT_EQ(db.GetObjectParentID("2"), "1");
     EXPECT_EQ(db.GetObjectPNLXFile("1"), "Objects\\k.pnlx");
     EXPECT_EQ(db.GetObjectDeviceList("Котельная №1"), list);
+
+    QList<ObjectRecord> all;
+    db.GetAllObjects(&all);
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].id, "1");
+    EXPECT_EQ(all[0].name, "Котельная №1");
+    EXPECT_EQ(all[0].parentID, "0");
+    EXPECT_EQ(all[0].pnlxFile, "Objects\\k.pnlx");
+    EXPECT_EQ(all[0].deviceList, list);
+    EXPECT_EQ(all[1].name, "Склад 'Север'");
 }
 
 TEST_F(StoreTest, ObjectLookupsWithoutARowGiveEmptyResults) {

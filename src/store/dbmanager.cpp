@@ -228,6 +228,16 @@ void DBManager::GetObjectNames(QStringList* names) {
     while (q.Step()) names->append(HexToAnsi(q.Text(0)));
 }
 
+void DBManager::GetAllObjects(QList<ObjectRecord>* objects) {
+    objects->clear();
+    auto q = Db().Cached(
+        "SELECT ID, Name, ParentID, PNLXFile, DeviceList FROM MEMORY.Objects ORDER BY rowid");
+    while (q.Step()) {
+        objects->append(
+            {q.Text(0), HexToAnsi(q.Text(1)), q.Text(2), q.Text(3), HexToAnsi(q.Text(4))});
+    }
+}
+
 void DBManager::GetParentNames(QStringList* names) {
     names->clear();
     QStringList parents;

@@ -19,6 +19,15 @@ namespace sqlite {
 class Database;
 }
 
+// One object of the registry, texts decoded.
+struct ObjectRecord {
+    QString id;
+    QString name;
+    QString parentID;
+    QString pnlxFile;
+    QString deviceList;
+};
+
 // One row of the system log table: the five cells the log window shows (colour as decimal text).
 struct EventListRow {
     QString dateTime;  // "21.03.2013 07:05:09"
@@ -81,6 +90,8 @@ public:
     void SetObjectDeviceList(const QString& name, const QString& deviceList);
     void DeleteObject(const QString& id);
     void GetObjectNames(QStringList* names);
+    // Every object in table order (the program file check walks them all).
+    void GetAllObjects(QList<ObjectRecord>* objects);
     void GetParentNames(QStringList* names);
     QString GetObjectName(const QString& id);
     QString GetObjectID(const QString& name);  // "0" when no object bears the name
