@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kNarrowWidth = 238;  // settings only
 constexpr int kWideWidth = 800;    // settings and log
-constexpr int kWindowHeight = 436;
+constexpr int kWindowHeight = 372;
 constexpr int kMinuteMs = 60000;
 
 const QString kConfigFile = QStringLiteral("ModemConfig.ini");
@@ -45,6 +45,13 @@ QString IniPath() {
 
 QLabel* Caption(const QString& text, QWidget* parent) {
     return new QLabel(text, parent);
+}
+
+// The settings column is narrow: groups keep their frames tight.
+void Tighten(QGridLayout* grid) {
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setHorizontalSpacing(3);
+    grid->setVerticalSpacing(3);
 }
 
 }  // namespace
@@ -115,6 +122,7 @@ void TF_Modem::buildControls() {
     // Port
     auto* portGroup = new QGroupBox(QStringLiteral("Подключение модема"), column);
     auto* portGrid = new QGridLayout(portGroup);
+    Tighten(portGrid);
     Check_ModemPortAutoConnect =
         new QCheckBox(QStringLiteral("Автоматическое подключение"), portGroup);
     Check_ModemPortAutoConnect->setObjectName(QStringLiteral("Check_ModemPortAutoConnect"));
@@ -158,6 +166,7 @@ void TF_Modem::buildControls() {
     // SMS
     auto* smsGroup = new QGroupBox(QStringLiteral("Настройки СМС"), column);
     auto* smsGrid = new QGridLayout(smsGroup);
+    Tighten(smsGrid);
     smsGrid->addWidget(Caption(QStringLiteral("Память СМС:"), smsGroup), 0, 0);
     CB_SMSMem = new QComboBox(smsGroup);
     CB_SMSMem->setObjectName(QStringLiteral("CB_SMSMem"));
@@ -170,6 +179,7 @@ void TF_Modem::buildControls() {
     // Balance
     auto* balanceGroup = new QGroupBox(QStringLiteral("Проверка баланса"), column);
     auto* balanceGrid = new QGridLayout(balanceGroup);
+    Tighten(balanceGrid);
     Check_BLAutoRefresh = new QCheckBox(QStringLiteral("Автоматическая проверка"), balanceGroup);
     Check_BLAutoRefresh->setObjectName(QStringLiteral("Check_BLAutoRefresh"));
     balanceGrid->addWidget(Check_BLAutoRefresh, 0, 0, 1, 3);
