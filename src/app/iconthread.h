@@ -1,0 +1,49 @@
+// TSetObjIconThread: recomputes the object tree's status icons every 2000 ms.
+#pragma once
+#include <QDateTime>
+#include <QThread>
+#include <atomic>
+#include <functional>
+
+class QTreeWidget;
+class StationStore;
+
+class TSetObjIconThread : public QThread {
+public:
+    // `gsmRegistered` reads the CL_GSMReg lamp. Everything it touches is read and written
+    // in steps run on the UI thread.
+    TSetObjIconThread(QTreeWidget* tree, StationStore* store, std::function<bool()> gsmRegistered);
+    ~TSetObjIconThread() override;  // stops and joins
+
+    // Asks the loop to end after the current pass; queued steps are dropped.
+    void Stop();
+    // One full pass over the tree; returns false when it was cut short by Stop().
+    bool RunPass();
+    // The clock of the overdue check; tests set their own.
+    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
+
+    // Hand-over fields, in the order the icon pass fills them.
+    QString SOIThread_ObjectNameStr;
+    QString SOIThread_ListIDsStr;
+    bool SOIThread_PnlFileExits = false;
+    bool SOIThread_SvLineON = false;
+    QString SOIThread_DeviceIDStr;
+    int SOIThread_DeviceStateInt = 0;
+    QDateTime SOIThread_DeviceSvCheckDateTime;
+    int SOIThread_DeviceSvCheckInterval = 0;
+    int SOIThread_DeviceNewDataType = 0;
+    int SOIThread_IconNo = 0;
+    int SOIThread_ObjCount = 0;
+    bool SOIThread_ObjListEnabled = false;
+    int SOIThread_ObjIndex = 0;
+
+protected:
+    void run() override;
+
+private:
+    bool Step(const std::function<void()>& step);
+    QTreeWidget* tree_;
+    StationStore* store_;
+    std::function<bool()> gsmRegistered_;
+    std::atomic<bool> stop_{false};
+};

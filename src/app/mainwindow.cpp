@@ -1,0 +1,480 @@
+// Main window: the shell of the station and the home of the shown panel.
+#include "app/mainwindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/iconrules.h"
+#include "app/iconthread.h"
+#include "app/modemlink.h"
+#include "app/objecticons.h"
+#include "app/objecttree.h"
+#include "app/panelform.h"
+#include "app/phonelist.h"
+#include "app/stationstore.h"
+#include "app/statuslamp.h"
+#include "common/programfolder.h"
+#include "service/about.h"
+#include "service/mainoptions.h"
+
+QColor ColorFromValue(int value) {
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+namespace {
+// The top bar's strip: a gradient from the window colour to white.
+class GradientStrip : public QWidget {
+public:
+    using QWidget::QWidget;
+    QColor start = QColor(0xEE, 0xEE, 0xEE);
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QLinearGradient g(0, 0, width(), 0);
+        g.setColorAt(0, start);
+        g.setColorAt(1, Qt::white);
+        p.fillRect(rect(), g);
+    }
+};
+
+// Recent-events lines: bold, 15 pixels high, each in its own colour on white, also when
+// selected.
+class EventLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        p->fillRect(option.rect, Qt::white);
+        const QVariant colour = index.data(Qt::UserRole);
+        if (!colour.isValid()) return;
+        QFont font = option.font;
+        font.setBold(true);
+        p->setFont(font);
+        p->setPen(ColorFromValue(colour.toInt()));
+        p->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                    index.data(Qt::DisplayRole).toString());
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), 15};
+    }
+};
+
+QPushButton* ToolButton(const QString& text, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+}  // namespace
+
+TF_Main::TF_Main() {
+    setObjectName("F_Main");
+    setMinimumSize(640, 480);
+    resize(888, 608);
+    configPath_ = programfolder::FilePath("ProgrammConfig.ini");
+
+    BuildMenu();
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(BuildTopBar());
+
+    Panel14 = new QWidget(central);
+    Panel14->setObjectName("Panel14");
+    Panel14->setMinimumWidth(194);
+    auto* leftLayout = new QVBoxLayout(Panel14);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftSplitter = new QSplitter(Qt::Vertical, Panel14);
+    leftSplitter->setChildrenCollapsible(false);
+    Tree_ObjectList = new QTreeWidget(leftSplitter);
+    Tree_ObjectList->setObjectName("Tree_ObjectList");
+    Tree_ObjectList->setHeaderHidden(true);
+    Tree_ObjectList->setMinimumHeight(40);
+    Tree_ObjectList->setIconSize(QSize(26, 20));
+    Tree_ObjectList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Tree_HistoryList = new QTreeWidget(leftSplitter);
+    Tree_HistoryList->setObjectName("Tree_HistoryList");
+    Tree_HistoryList->setHeaderHidden(true);
+    Tree_HistoryList->setIconSize(QSize(26, 20));
+    Tree_HistoryList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    leftSplitter->addWidget(Tree_ObjectList);
+    leftSplitter->addWidget(Tree_HistoryList);
+    leftSplitter->setStretchFactor(1, 1);
+    leftLayout->addWidget(leftSplitter);
+
+    PNLXWindow = new PanelArea(central);
+    PNLXWindow->setObjectName("PNLXWindow");
+    PNLXWindow->onResize = [this](int w, int h) { PNLXWindowCanResize(w, h); };
+
+    mainSplitter = new QSplitter(Qt::Horizontal, central);
+    mainSplitter->setChildrenCollapsible(false);
+    mainSplitter->addWidget(Panel14);
+    mainSplitter->addWidget(PNLXWindow);
+    mainSplitter->setStretchFactor(1, 1);
+    layout->addWidget(mainSplitter, 1);
+    layout->addWidget(BuildStatusBar());
+    setCentralWidget(central);
+    lastArea_ = PNLXWindow->size();
+
+    Timer_ObjectSelect = new QTimer(this);
+    Timer_ObjectSelect->setInterval(100);
+    connect(Timer_ObjectSelect, &QTimer::timeout, this, &TF_Main::Timer_ObjectSelectTimer);
+    Timer_ObjectSelect->start();
+    Timer_NewDataClear = new QTimer(this);
+    Timer_NewDataClear->setInterval(1500);
+    connect(Timer_NewDataClear, &QTimer::timeout, this, &TF_Main::Timer_NewDataClearTimer);
+    Timer_PlayAlarmSnd = new QTimer(this);
+    Timer_PlayAlarmSnd->setInterval(590);
+    connect(Timer_PlayAlarmSnd, &QTimer::timeout, this, &TF_Main::Timer_PlayAlarmSndTimer);
+
+    connect(Tree_ObjectList, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* node) { Tree_ObjectListChange(node); });
+    connect(Tree_HistoryList, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { Tree_HistoryListChange(item); });
+}
+
+TF_Main::~TF_Main() {
+    // The icon pass must never run a step against a destroyed window.
+    if (iconThread_) iconThread_.reset();
+}
+
+void TF_Main::BuildMenu() {
+    QMenu* object = menuBar()->addMenu("Объект");
+    actionAdd = object->addAction("Добавить");
+    actionProperties = object->addAction("Свойства");
+    object->addSeparator();
+    actionWorkReport = object->addAction("Отчёт по работе");
+    object->addSeparator();
+    actionDelete = object->addAction("Удалить");
+    QMenu* settings = menuBar()->addMenu("Настройки");
+    actionModemSettings = settings->addAction("Настройки подключения модема");
+    settings->addSeparator();
+    actionOptions = settings->addAction("Настройки приложения");
+    QMenu* tools = menuBar()->addMenu("Инструменты");
+    actionSystemLog = tools->addAction("Лог работы системы");
+    tools->addSeparator();
+    actionServisBD = tools->addAction("Обслуживание базы данных");
+    QMenu* help = menuBar()->addMenu("Справка");
+    actionHelp = help->addAction("Вызов справки");
+    actionHelp->setEnabled(false);
+    help->addSeparator();
+    actionAbout = help->addAction("О программе");
+
+    connect(actionAdd, &QAction::triggered, this, [this] { ShowModal(windows_.objectAdd); });
+    connect(actionProperties, &QAction::triggered, this,
+            [this] { ShowModal(windows_.objectConfig); });
+    // "Отчёт по работе" has no action of its own.
+    connect(actionModemSettings, &QAction::triggered, this,
+            [this] { ShowModeless(windows_.modem); });
+    connect(actionOptions, &QAction::triggered, this, [this] { ShowModal(windows_.options); });
+    connect(actionSystemLog, &QAction::triggered, this,
+            [this] { ShowModeless(windows_.systemLog); });
+    connect(actionServisBD, &QAction::triggered, this, [this] { ShowModeless(windows_.servisBD); });
+    connect(actionAbout, &QAction::triggered, this, [this] { ShowModal(windows_.about); });
+}
+
+QWidget* TF_Main::BuildTopBar() {
+    auto* bar = new QWidget(this);
+    bar->setFixedHeight(48);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* left = new QWidget(bar);
+    left->setFixedWidth(545);
+    auto* strip = new GradientStrip(left);
+    strip->setGeometry(0, 0, 545, 48);
+    auto* stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(6, 6, 6, 6);
+    BitBtn4 = ToolButton(QString(), "BitBtn4", strip);
+    BitBtn4->setIcon(ObjectIcon(objicon::NewData));
+    BitBtn4->setIconSize(QSize(26, 20));
+    BitBtn4->setToolTip("Снять иконки наличия новых данных со всех объектов");
+    BitBtn_ObjectProp = ToolButton("Свойства объекта", "BitBtn_ObjectProp", strip);
+    BitBtn1 = ToolButton("Отчёт по объекту", "BitBtn1", strip);
+    BitBtn2 = ToolButton("Подключение", "BitBtn2", strip);
+    Label1 = new QLabel("<a href=\"log\" style=\"color:#0000FF\">Лог работы системы:</a>", strip);
+    Label1->setObjectName("Label1");
+    Label1->setCursor(Qt::PointingHandCursor);
+    stripLayout->addWidget(BitBtn4);
+    stripLayout->addWidget(BitBtn_ObjectProp);
+    stripLayout->addWidget(BitBtn1);
+    stripLayout->addWidget(BitBtn2);
+    stripLayout->addWidget(Label1);
+    stripLayout->addStretch(1);
+
+    // The alarm banner lies over the strip, hidden until an alarm state arrives.
+    Panel2 = new GradientStrip(left);
+    Panel2->setObjectName("Panel2");
+    static_cast<GradientStrip*>(Panel2)->start = QColor(255, 0, 0);
+    Panel2->setGeometry(0, 0, 545, 48);
+    auto* bannerLayout = new QHBoxLayout(Panel2);
+    auto* bannerText = new QLabel("ВНИМАНИЕ! Поступил сигнал тревоги", Panel2);
+    QFont bold = bannerText->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 2);
+    bannerText->setFont(bold);
+    auto* accept = new QPushButton("Принято", Panel2);
+    accept->setObjectName("BitBtn3");
+    QPalette green = accept->palette();
+    green.setColor(QPalette::ButtonText, QColor(0, 128, 0));
+    accept->setPalette(green);
+    bannerLayout->addWidget(bannerText, 1);
+    bannerLayout->addWidget(accept);
+    Panel2->hide();
+    alarmGradientStart_ = "255";
+
+    EventsSmartList = new QListWidget(bar);
+    EventsSmartList->setObjectName("EventsSmartList");
+    EventsSmartList->setItemDelegate(new EventLineDelegate(EventsSmartList));
+    EventsSmartList->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(left);
+    layout->addWidget(EventsSmartList, 1);
+
+    connect(BitBtn4, &QPushButton::clicked, this, &TF_Main::BitBtn4Click);
+    connect(BitBtn_ObjectProp, &QPushButton::clicked, this,
+            [this] { ShowModal(windows_.objectConfig); });
+    connect(BitBtn1, &QPushButton::clicked, this, &TF_Main::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { ShowModeless(windows_.modem); });
+    connect(Label1, &QLabel::linkActivated, this, [this] { ShowModeless(windows_.systemLog); });
+    connect(accept, &QPushButton::clicked, this, &TF_Main::AlarmAccepted);
+    return bar;
+}
+
+namespace {
+// Clicks on the balance cell ask for a balance check.
+class ClickLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void()> onClick;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        QLabel::mousePressEvent(e);
+        if (onClick) onClick();
+    }
+};
+}  // namespace
+
+QWidget* TF_Main::BuildStatusBar() {
+    Panel16 = new QWidget(this);
+    Panel16->setObjectName("Panel16");
+    Panel16->setFixedHeight(20);
+    auto makeCell = [this](const QString& caption, QWidget* value) {
+        auto* cell = new QFrame(Panel16);
+        cell->setFrameShape(QFrame::StyledPanel);
+        auto* l = new QHBoxLayout(cell);
+        l->setContentsMargins(3, 0, 3, 0);
+        l->addWidget(new QLabel(caption, cell));
+        value->setParent(cell);
+        l->addWidget(value, caption.isEmpty() ? 1 : 0);
+        l->addStretch(1);
+        statusCells.append(cell);
+    };
+    ComLed1 = new StatusLamp;
+    ComLed2 = new StatusLamp;
+    CL_ModemConnect = new StatusLamp;
+    CL_GSMReg = new StatusLamp;
+    ST_GSMSignal = new QLabel;
+    auto* balans = new ClickLabel;
+    balans->setCursor(Qt::PointingHandCursor);
+    balans->onClick = [this] {
+        if (modem_) modem_->RefreshBalans();
+    };
+    ST_Balans = balans;
+    ComLed1->setObjectName("ComLed1");
+    ComLed2->setObjectName("ComLed2");
+    CL_ModemConnect->setObjectName("CL_ModemConnect");
+    CL_GSMReg->setObjectName("CL_GSMReg");
+    ST_GSMSignal->setObjectName("ST_GSMSignal");
+    ST_Balans->setObjectName("ST_Balans");
+    makeCell("Канал RS-485", ComLed1);
+    makeCell("Радиомодем", ComLed2);
+    makeCell("GSM модем", CL_ModemConnect);
+    makeCell("Сеть GSM", CL_GSMReg);
+    makeCell("Сигнал,%", ST_GSMSignal);
+    makeCell("Баланс", ST_Balans);
+    LayoutStatusCells();
+    return Panel16;
+}
+
+void TF_Main::LayoutStatusCells() {
+    const int width = Panel16->width();
+    const int cell = width / 6 - 1;
+    int x = 0;
+    for (int i = 0; i < statusCells.size(); ++i) {
+        const int w = i < 5 ? qMax(cell, 0) : qMax(width - x, 0);
+        statusCells[i]->setGeometry(x, 0, w, Panel16->height());
+        x += w;
+    }
+}
+
+void TF_Main::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // The status bar gets its new width during the layout pass; place the cells after it.
+    if (Panel16) {
+        Panel16->resize(centralWidget()->width(), Panel16->height());
+        LayoutStatusCells();
+    }
+}
+
+void TF_Main::ShowModal(QWidget* window) {
+    if (!window) return;
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+        dialog->exec();
+    } else {
+        window->setWindowModality(Qt::ApplicationModal);
+        window->show();
+    }
+}
+
+void TF_Main::ShowModeless(QWidget* window) {
+    if (!window) return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+// --- Settings ----------------------------------------------------------------------------
+
+void TF_Main::ApplySettings(const MainSettings& s) {
+    resize(s.width, s.height);
+    move(s.left, s.top);
+    QList<int> columns = mainSplitter->sizes();
+    const int listWidth = qMax(s.listWidth, 194);
+    mainSplitter->setSizes({listWidth, qMax(s.width - listWidth, 1)});
+    Panel14->resize(listWidth, Panel14->height());
+    const int treeHeight = qMax(s.treeHeight, 40);
+    leftSplitter->setSizes({treeHeight, qMax(s.height - treeHeight, 1)});
+    Tree_ObjectList->resize(Tree_ObjectList->width(), treeHeight);
+    if (windows_.options) {
+        windows_.options->setHistoryLimit(s.historyLimit);
+        windows_.options->setAlarmSoundEnabled(s.playAlarm);
+        windows_.options->setNewDataSoundEnabled(s.playNewData);
+        windows_.options->setDataOutSoundEnabled(s.playDataOut);
+    }
+    setWindowTitle(s.title);
+    if (windows_.about) windows_.about->setProductTitle(s.title);
+    QApplication::setApplicationDisplayName(s.title);
+}
+
+MainSettings TF_Main::CurrentSettings() const {
+    MainSettings s;
+    s.width = width();
+    s.height = height();
+    s.left = x();
+    s.top = y();
+    s.listWidth = Panel14->width();
+    s.treeHeight = Tree_ObjectList->height();
+    if (windows_.options) {
+        s.historyLimit = windows_.options->historyLimit();
+        s.playAlarm = windows_.options->alarmSoundEnabled();
+        s.playNewData = windows_.options->newDataSoundEnabled();
+        s.playDataOut = windows_.options->dataOutSoundEnabled();
+    }
+    s.title = windowTitle();
+    return s;
+}
+
+int TF_Main::historyLimit() const {
+    return windows_.options ? windows_.options->historyLimit() : 100;
+}
+
+void TF_Main::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    ApplySettings(ReadMainSettings(configPath_));
+    RefreshObjectList();
+    if (iconThreadEnabled_ && store_) {
+        iconThread_ = std::make_unique<TSetObjIconThread>(Tree_ObjectList, store_,
+                                                          [this] { return gsmRegistered(); });
+        iconThread_->start();
+    }
+}
+
+void TF_Main::closeEvent(QCloseEvent* event) {
+    if (!closing_) {
+        closing_ = true;
+        WriteMainSettings(configPath_, CurrentSettings());
+        if (iconThread_) iconThread_->Stop();
+    }
+    QMainWindow::closeEvent(event);
+}
+
+// --- Status outputs --------------------------------------------------------------------
+
+void TF_Main::setModemConnected(bool on) {
+    CL_ModemConnect->setOn(on);
+}
+void TF_Main::setGSMRegistered(bool on) {
+    CL_GSMReg->setOn(on);
+}
+bool TF_Main::gsmRegistered() const {
+    return CL_GSMReg->isOn();
+}
+void TF_Main::setSignalText(const QString& text) {
+    ST_GSMSignal->setText(text);
+}
+void TF_Main::setBalansText(const QString& text) {
+    ST_Balans->setText(text);
+}
+
+// --- Recent events and alarm -------------------------------------------------------------
+
+void TF_Main::AddRecentEvent(const QString& line, int colour) {
+    auto* item = new QListWidgetItem(line);
+    item->setData(Qt::UserRole, colour);
+    EventsSmartList->addItem(item);
+    while (EventsSmartList->count() > 100) delete EventsSmartList->takeItem(0);
+    EventsSmartList->setCurrentRow(EventsSmartList->count() - 1);
+    EventsSmartList->scrollToItem(EventsSmartList->currentItem());
+}
+
+void TF_Main::AlarmAccepted() {
+    Timer_PlayAlarmSnd->stop();
+    Panel2->hide();
+}
+
+void TF_Main::Timer_PlayAlarmSndTimer() {
+    if (windows_.options) windows_.options->PlayIfEnabled("Alarm");
+    auto* banner = static_cast<GradientStrip*>(Panel2);
+    banner->start =
+        banner->start == QColor(255, 0, 0) ? QColor(0xEE, 0xEE, 0xEE) : QColor(255, 0, 0);
+    banner->update();
+}
+
+void TF_Main::BitBtn4Click() {
+    if (store_) store_->SetAllDevicesNewDataType(0);
+}
+
+void TF_Main::BitBtn1Click() {
+    if (!shownPanel_) {
+        QMessageBox::information(this, windowTitle(), "Необходимо выбрать объект");
+        return;
+    }
+    ShowModeless(windows_.objectReport);
+}
+
+void TF_Main::Timer_NewDataClearTimer() {
+    if (shownPanel_ && store_)
+        for (const QString& id : panelIds_) store_->SetDeviceNewDataType(id, 0);
+    Timer_NewDataClear->stop();
+}

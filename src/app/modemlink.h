@@ -1,0 +1,12 @@
+// The requests the main window sends to the modem link; the modem thread serves them later.
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class ModemRequests {
+public:
+    virtual ~ModemRequests() = default;
+    virtual void RefreshBalans() = 0;
+    virtual void VCConnect(const QString& phone) = 0;
+    virtual void SMSSend(const QString& data, const QStringList& phones) = 0;
+};

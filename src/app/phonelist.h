@@ -1,0 +1,9 @@
+// Phones of a group of objects, for sending one command to many objects.
+#pragma once
+#include <QStringList>
+
+class StationStore;
+
+// The device identifiers of the named objects, each once in first-met order, then their
+// phones, each once, empty ones left out.
+QStringList CollectPhones(StationStore& store, const QStringList& objectNames);
