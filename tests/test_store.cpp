@@ -90,6 +90,82 @@ protected:
     QStringList progress;
 };
 
+// --- Building blocks ---
+
+TEST(StoreTime, RegionalTextsBecomeStoredTextsAndBack) {
+    const struct {
+        const char* what;
+        QString text;
+        QString stored;
+    } good[] = {
+        {"date and time", "21.03.2013 07:05:09", "2013-03-21 07:05:09"},
+        {"two-digit year", "21.03.13 07:05:09", "2013-03-21 07:05:09"},
+        {"time without seconds", "1.3.2013 7:05", "2013-03-01 07:05:00"},
+        {"date alone is midnight", "21.03.2013", "2013-03-21 00:00:00"},
+        {"blanks around", "  21.03.2013 07:05:09 ", "2013-03-21 07:05:09"},
+    };
+    for (const auto& c : good) EXPECT_EQ(storetime::ToStored(c.text), c.stored) << c.what;
+
+    const struct {
+        const char* what;
+        QString text;
+    } bad[] = {
+        {"empty", ""},
+        {"no such day", "31.02.2024"},
+        {"ISO form is not a regional text", "2024-03-21 07:05:09"},
+        {"slashes", "21/03/2024"},
+        {"hour 24", "21.03.2024 24:00:00"},
+        {"words", "вчера"},
+    };
+    for (const auto& c : bad) {
+        try {
+            storetime::ToStored(c.text);
+            ADD_FAILURE() << c.what;
+        } catch (const StationError& e) {
+            EXPECT_TRUE(e.message().contains(c.text)) << c.what;
+        }
+    }
+
+    EXPECT_EQ(storetime::ToRegional("2013-03-21 07:05:09"), "21.03.2013 07:05:09");
+    EXPECT_EQ(storetime::ToHistory("2013-03-21 07:05:09"), "21.03.13 07:05:09");
+    EXPECT_EQ(storetime::ToDateTime("2013-03-21 07:05:09"),
+              QDateTime(QDate(2013, 3, 21), QTime(7, 5, 9)));
+    // Foreign texts pass through unchanged or read as the zero date-time.
+    EXPECT_EQ(storetime::ToHistory("21.03.2013"), "21.03.2013");
+    EXPECT_EQ(storetime::ToDateTime(""), storetime::Zero());
+    EXPECT_EQ(storetime::ToDateTime("2013-02-30 00:00:00"), storetime::Zero());
+}
+
+TEST(SqliteWrapper, ACachedStatementInUseIsNotHandedOutTwice) {
+    sqlite::Database db;
+    db.Open(":memory:");
+    db.Exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1), (2), (3);");
+    const QString sql = "SELECT v FROM t WHERE v>=? ORDER BY v";
+    QStringList pairs;
+    {
+        auto outer = db.Cached(sql);
+        outer.Bind(1, qint64(2));
+        while (outer.Step()) {
+            // The same query nested in the walk gets a statement of its own.
+            auto inner = db.Cached(sql);
+            inner.Bind(1, qint64(1));
+            ASSERT_TRUE(inner.Step());
+            pairs << QString("%1-%2").arg(outer.Int(0)).arg(inner.Int(0));
+        }
+    }
+    EXPECT_EQ(pairs, QStringList({"2-1", "3-1"}));
+    // Handed back reset, with its parameters cleared.
+    auto again = db.Cached(sql);
+    EXPECT_FALSE(again.Step()) << "NULL parameter matches nothing";
+
+    try {
+        db.Exec("INSERT INTO missing VALUES (1)");
+        FAIL();
+    } catch (const sqlite::Error& e) {
+        EXPECT_TRUE(e.message().contains("no such table: missing")) << e.message().toStdString();
+    }
+}
+
 // --- Start, mirror and stop ---
 
 TEST_F(StoreTest, MissingFileIsCreatedWithFourTablesAndOneStartRow) {

@@ -147,7 +147,8 @@ void DBManager::BuildMirror() {
                 QString("Ошибка базы данных: в файле %1 нет таблицы %2").arg(databasePath_, name));
         // Same columns and keys as on disk, so row IDs and values copy unchanged.
         const qsizetype paren = ddl.indexOf('(');
-        db.Exec(QString("CREATE TABLE MEMORY.\"%1\" %2").arg(name, ddl.mid(paren)));
+        // Prepared, not executed as a script: a file's schema text runs as one statement.
+        db.Prepare(QString("CREATE TABLE MEMORY.\"%1\" %2").arg(name, ddl.mid(paren))).Run();
         db.Exec(QString("INSERT INTO MEMORY.\"%1\" SELECT * FROM main.\"%1\"").arg(name));
         for (const MirrorIndex& index : kMirrorIndexes) {
             if (name != QLatin1String(index.table)) continue;
