@@ -320,19 +320,24 @@ TEST_F(ModemIntegrationTest, IncomingCallIsReportedAndRejected) {
 }
 
 TEST_F(ModemIntegrationTest, BalanceIsCutFromTheOperatorsAnswer) {
-    sim.must("balance Vash balans 123.45 rub.");
     const struct {
         const char* why;
         int mode;
+        const char* coding;
+        QString text;
+        QString mask;
         const char* command;
     } rows[] = {
-        {"USSD command", 0, "AT+CUSD=1,#105#;"},
-        {"dialled code", 1, "ATD#105#;"},
+        {"USSD command", 0, "gsm", "Vash balans 123.45 rub.", "balans ", "AT+CUSD=1,#105#;"},
+        {"USSD answer in UCS2", 0, "ucs2", "Ваш баланс 123.45 р.", "баланс ", "AT+CUSD=1,#105#;"},
+        {"dialled code", 1, "gsm", "Vash balans 123.45 rub.", "balans ", "ATD#105#;"},
     };
     for (const auto& row : rows) {
+        sim.must(QStringLiteral("ussd-coding ") + row.coding);
+        sim.must("balance " + row.text);
         ModemSettings settings;
         settings.balanceCheckMode = row.mode;
-        settings.balanceMask = "balans ";
+        settings.balanceMask = row.mask;
         settings.balanceLength = 6;
         Link link(settings);
         Register(link);
@@ -350,8 +355,6 @@ TEST_F(ModemIntegrationTest, BalanceIsCutFromTheOperatorsAnswer) {
         EXPECT_EQ(link.balans.mid(link.balans.size() - 2), QStringList({"Проверка", "123.45"}))
             << row.why;
         EXPECT_TRUE(sim.list("log").contains(row.command)) << row.why;
-        link.thread.stop();
-        link.port.close();
     }
 }
 

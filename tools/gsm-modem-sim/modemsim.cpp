@@ -344,7 +344,14 @@ bool ModemSim::executeCommand(const QString& command, QStringList* info, QString
             return false;
         }
         QTimer::singleShot(ussdDelayMs_, this, [this] {
-            sendLine(QStringLiteral("+CUSD: 0,\"%1\",15").arg(balanceText_));
+            QString text = balanceText_;
+            if (ussdUcs2_) {
+                text.clear();
+                for (QChar ch : balanceText_)
+                    text +=
+                        QStringLiteral("%1").arg(ch.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+            }
+            sendLine(QStringLiteral("+CUSD: 0,\"%1\",%2").arg(text).arg(ussdUcs2_ ? 72 : 15));
         });
         return true;
     }
@@ -565,6 +572,7 @@ QString ModemSim::Usage() {
         "                         after 2000 ms, drop 1000 ms later)\n"
         "  balance TEXT           the operator's balance answer (+CUSD and dialled codes)\n"
         "  ussd-delay MS          delay of the +CUSD answer (300)\n"
+        "  ussd-coding gsm|ucs2   +CUSD text as is (coding 15) or as UCS2 hex (coding 72)\n"
         "  submit-fail            the next AT+CMGS answers +CMS ERROR: 500\n"
         "  silent on|off          stop or resume answering anything\n"
         "  memsize [SM|ME] N      number of cells of a memory (20)\n"
@@ -620,6 +628,13 @@ QStringList ModemSim::control(const QString& line) {
     if (verb == QLatin1String("balance")) {
         const int at = int(line.indexOf(QLatin1String("balance"), 0, Qt::CaseInsensitive));
         balanceText_ = line.mid(at + 7).trimmed();
+        return {QStringLiteral("ok")};
+    }
+    if (verb == QLatin1String("ussd-coding")) {
+        if (words.size() != 2 ||
+            (words[1] != QLatin1String("gsm") && words[1] != QLatin1String("ucs2")))
+            return error(QStringLiteral("ussd-coding gsm|ucs2"));
+        ussdUcs2_ = words[1] == QLatin1String("ucs2");
         return {QStringLiteral("ok")};
     }
     if (verb == QLatin1String("submit-fail")) {

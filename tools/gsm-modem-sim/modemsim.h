@@ -84,6 +84,7 @@ private:
     QString serviceCentre_ = QStringLiteral("+79000000100");
     QString balanceText_ = QStringLiteral("Balans:123.45r OK");
     int ussdDelayMs_ = 300;
+    bool ussdUcs2_ = false;  // +CUSD answers as UCS2 hex digits (coding 72), as many operators
     QMap<QString, Storage> storages_;
     QString currentStorage_ = QStringLiteral("SM");
     int messageReference_ = 0;
