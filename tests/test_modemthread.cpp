@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <map>
+#include <random>
 
 #include "common/errors.h"
 #include "common/hextext.h"
@@ -785,6 +786,81 @@ TEST(ModemThread, UnboundOutputsSkipProbeAndBalans) {
     EXPECT_EQ(events, QStringList{"Модем зарегистрирован в сети GSM"});
     EXPECT_FALSE(t.BalansRequest());
     EXPECT_TRUE(port.sent("AT+CUSD").isEmpty());
+}
+
+// Replies that start out as real ones and are then cut, spliced and sprinkled with raw
+// bytes: whatever the modem says, the worker goes on, and a sane modem afterwards gets the
+// link back and its requests served.
+TEST(ModemThread, GarbledRepliesNeverBreakTheWorker) {
+    const QString pdu = DeliverFrom("0B910700998978F7", "0A1B");
+    const std::vector<std::pair<QString, QString>> shapes = {
+        {"AT+CREG?", Lines("+CREG: 0,1")},
+        {"AT+CSQ", Lines("+CSQ: 17,99")},
+        {"AT+CPMS=", Lines("+CPMS: 3,9,3,9,3,9")},
+        {"AT+CMGR=", Lines("+CMGR: 0,,28\r\n" + pdu)},
+        {"AT+CMGD=", kOK},
+        {"AT+CMGS=", "\r\n> "},
+        {"0011", Lines("+CMGS: 4")},
+        {"ATD", kOK},
+        {"AT+CLCC", Lines("+CLCC: 1,0,0,0,0,\"+79001112233\",145")},
+        {"AT+CUSD", "\r\n+CUSD: 0,\"OK 57.10 rub\",15\r\n"},
+        {"AT", kOK},
+    };
+    const QStringList noise = {"RING", "ERROR", "BUSY", "NO CARRIER", "OK", ",", "\"", "0791"};
+    std::mt19937 random(20261212);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    auto garble = [&](const QString& written) {
+        QString reply;
+        for (const auto& [prefix, shape] : shapes) {
+            if (written.startsWith(prefix)) {
+                reply = shape;
+                break;
+            }
+        }
+        switch (pick(6)) {
+            case 0:
+                reply.truncate(pick(int(reply.size()) + 1));
+                break;
+            case 1:
+                reply.insert(pick(int(reply.size()) + 1), noise[pick(int(noise.size()))]);
+                break;
+            case 2:
+                reply.remove(pick(int(reply.size()) + 1), pick(8));
+                break;
+            case 3:
+                for (int i = pick(6); i > 0; --i)
+                    reply.insert(pick(int(reply.size()) + 1), QChar(char16_t(pick(256))));
+                break;
+            default:
+                break;  // as it is
+        }
+        return reply;
+    };
+    Rig rig;
+    rig.BringUp();
+    rig.port.on("", garble);
+    for (int round = 0; round < 300; ++round) {
+        if (round % 20 == 0) {
+            rig.t.RefreshBalans();
+            rig.t.VCConnect("+79001112233");
+            rig.t.SMSSend("0A1B", {"+70001112233", ""});
+        }
+        rig.t.RunRound();
+    }
+    // The defaults again: a modem that makes sense.
+    rig.port.rules.pop_back();
+    rig.port.pending.clear();
+    rig.port.on("AT+CMGS=", "\r\n> ");
+    rig.port.on("0011", Lines("+CMGS: 9"));
+    for (int round = 0; round < 6; ++round) rig.t.RunRound();
+    EXPECT_TRUE(rig.t.ModemConnected());
+    EXPECT_TRUE(rig.t.GSMRegistered());
+    EXPECT_FALSE(rig.t.SMSRequest());
+    rig.Forget();
+    rig.t.SMSSend("0A1B", {"+70001112233"});
+    rig.t.RunRound();
+    EXPECT_EQ(rig.names(), (QStringList{"Отправка СМС сообщения",
+                                        "Отправка СМС сообщения осуществлена успешно"}));
 }
 
 // The real worker on its own thread: hooks are handed to this (the UI) thread. Stopping it
