@@ -217,12 +217,18 @@ void PanelModel::setText(int index, const QString& text) {
 }
 
 bool PanelModel::checked(int index) const {
+    // A check box stores State after Checked, and State wins when the window is loaded.
+    const QString state = component(index).identValue(kState);
+    if (state.startsWith(QLatin1String("cb"))) return state == QLatin1String("cbChecked");
     return component(index).boolValue(kChecked);
 }
 
 void PanelModel::setChecked(int index, bool checked) {
-    if (component(index).findProperty(kChecked) && this->checked(index) == checked) return;
-    component(index).setBool(kChecked, checked);
+    Component& c = component(index);
+    if (c.findProperty(kChecked) && this->checked(index) == checked) return;
+    c.setBool(kChecked, checked);
+    if (c.identValue(kState).startsWith(QLatin1String("cb")))
+        c.setIdent(kState, checked ? QStringLiteral("cbChecked") : QStringLiteral("cbUnchecked"));
     changed(index);
 }
 

@@ -85,7 +85,7 @@ public:
     void setLampOn(int index, bool on);
     QString text(int index) const;  // Text of an edit box or combo box
     void setText(int index, const QString& text);
-    bool checked(int index) const;  // Checked
+    bool checked(int index) const;  // State (cbChecked) when stored, else Checked
     void setChecked(int index, bool checked);
     QStringList items(int index) const;  // Items.Strings of a combo box
     SpinState spin(int index) const;
