@@ -536,6 +536,31 @@ TEST(ModemThread, SendsOneMessagePerPhoneAndReportsEach) {
     }
 }
 
+TEST(ModemThread, PhonesNotTriedWhenThePortClosesWaitForTheNextConnection) {
+    Rig rig;
+    rig.BringUp();
+    rig.port.on("AT+CMGS=", "\r\n> ");
+    rig.port.on("0011", Lines("+CMGS: 1"));
+    rig.t.OnModemEvent = [&](const QString& n, const QString&, const QString& p) {
+        rig.events << n + "||" + p;
+        if (n == "Отправка СМС сообщения осуществлена успешно" && p == "+70001112233")
+            rig.t.ClosePort();
+    };
+    rig.t.SMSSend("0A1B", {"+70001112233", "+79001234567", "+79007654321"});
+    rig.t.RunRound();
+    EXPECT_EQ(rig.port.sent("0011").size(), 1);
+    EXPECT_TRUE(rig.t.SMSRequest());
+
+    rig.port.open("ttyFAKE", 57600);
+    rig.Forget();
+    for (int round = 0; round < 3; ++round) rig.t.RunRound();
+    EXPECT_EQ(rig.events.filter("успешно"),
+              (QStringList{"Отправка СМС сообщения осуществлена успешно||+79001234567",
+                           "Отправка СМС сообщения осуществлена успешно||+79007654321"}));
+    EXPECT_EQ(rig.port.sent("0011").size(), 2);
+    EXPECT_FALSE(rig.t.SMSRequest());
+}
+
 TEST(ModemThread, SecondSendWhileOnePendsIsDroppedSilently) {
     Rig rig;
     rig.BringUp();

@@ -530,8 +530,10 @@ void TModemThread::SendSMSList() {
         phones = d->smsPhones;
     }
     d->serving = true;
+    qsizetype started = 0;
     for (const QString& phone : phones) {
-        if (d->stopping) break;
+        if (d->stopping || !portOpen_) break;
+        ++started;
         Emit(linkevent::SMSSending(), QString(), phone);
         const QString problem = SubmitProblem(phone, data);
         if (!problem.isEmpty()) {
@@ -543,7 +545,7 @@ void TModemThread::SendSMSList() {
             ModemCommand(QStringLiteral("AT+CMGS=%1\r").arg(SubmitLength(pdu)), 1, 2500);
         if (reply.contains('>')) {
             ModemWrite(pdu + QChar(26));
-            for (int examined = 0; examined < 60 && !d->stopping; ++examined) {
+            for (int examined = 0; examined < 60 && !d->stopping && portOpen_; ++examined) {
                 if (reply.contains(QLatin1String("+CMGS:"))) {
                     Emit(linkevent::SMSSent(), QString(), phone);
                     break;
@@ -562,7 +564,11 @@ void TModemThread::SendSMSList() {
     }
     d->serving = false;
     std::lock_guard lock(d->requestMutex);
-    d->smsRequest = false;
+    // A port closed halfway leaves the phones not yet tried pending for the next connection.
+    if (started < phones.size() && !d->stopping)
+        d->smsPhones = phones.mid(started);
+    else
+        d->smsRequest = false;
 }
 
 // --- Voice call ---
