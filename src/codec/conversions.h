@@ -1,4 +1,4 @@
-// Value conversions shared by the packet decoder and the command encoder.
+// Value conversions shared by the packet decoder and the command encoder, and their errors.
 #pragma once
 
 #include <QString>
@@ -19,6 +19,13 @@ public:
 
 // Division by zero in a formula or by an editor's multiplier.
 class DivisionError : public StationError {
+public:
+    using StationError::StationError;
+};
+
+// An element whose control class is not the one its kind requires, or a component that is
+// not a control, met while decoding or encoding.
+class InvalidClassError : public StationError {
 public:
     using StationError::StationError;
 };
