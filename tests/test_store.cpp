@@ -185,6 +185,13 @@ TEST_F(StoreTest, MissingFileIsCreatedWithFourTablesAndOneStartRow) {
     EXPECT_EQ(db.DatabasePath(), DbPath());
 }
 
+TEST_F(StoreTest, EmptyFileGetsTheTablesToo) {
+    QFile(DbPath()).open(QIODevice::WriteOnly);
+    Start();
+    EXPECT_EQ(Disk("Events").size(), 1);
+    ExpectCopiesEqual();
+}
+
 TEST_F(StoreTest, ExitRowIsTheLastRowOfARun) {
     Start();
     clock = clock.addSecs(60);

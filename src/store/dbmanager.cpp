@@ -110,7 +110,6 @@ void DBManager::DataModuleDestroy() {
 
 void DBManager::OpenDatabase(const QString& fileName) {
     const QString path = folder_ + '/' + fileName;
-    const bool existed = QFileInfo::exists(path);
     auto db = std::make_unique<sqlite::Database>();
     db->Open(path);
     // A received state must be on disk before the modem's copy of the SMS is deleted.
@@ -118,7 +117,14 @@ void DBManager::OpenDatabase(const QString& fileName) {
     db->Exec("PRAGMA main.synchronous=FULL");
     // temp_store stays at its default: the index sorts of the mirror build spill to
     // temporary files faster than to memory journals (measured: twice as fast).
-    if (!existed) {
+    // A missing file (or an empty one) gets the four tables; a file with tables is used
+    // as it stands.
+    bool empty = false;
+    {
+        auto q = db->Prepare("SELECT count(*) FROM main.sqlite_master");
+        empty = q.Step() && q.Int(0) == 0;
+    }
+    if (empty) {
         sqlite::Transaction t(*db);
         db->Exec(kSchema);
         t.Commit();
