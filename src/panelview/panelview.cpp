@@ -24,6 +24,7 @@
 #include "panelview/mycombobox.h"
 #include "panelview/panelwidgets.h"
 #include "panelview/rxclock.h"
+#include "panelview/tabsetbar.h"
 #include "panelview/vclcolor.h"
 #include "panelview/vclfont.h"
 #include "panelview/vclgraphic.h"
@@ -536,11 +537,9 @@ QWidget* Binder::create(ElementWidget& el, const pnlx::Component& c, QWidget* ho
         case Cls::SpinButton:
             return new SpinButton(host);
         case Cls::TabSet: {
-            auto* t = new QTabBar(host);
-            t->setShape(QTabBar::RoundedSouth);
-            t->setExpanding(false);
-            t->setDrawBase(true);
-            t->setUsesScrollButtons(true);
+            auto* t = new TabSetBar(host);
+            t->setColors(StoredColor(c, u"BackgroundColor"), StoredColor(c, u"SelectedColor"),
+                         StoredColor(c, u"UnselectedColor"));
             {
                 const QSignalBlocker block(t);
                 for (const QString& s : c.stringList(u"Tabs.Strings"))
