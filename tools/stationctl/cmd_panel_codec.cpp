@@ -30,6 +30,14 @@ QString Quoted(const QString& text) {
     return out + QStringLiteral("»");
 }
 
+// "1 байт", "2 байта", "5 байт", "22 байта".
+QString ByteCount(qint64 n) {
+    const qint64 tens = n % 100;
+    const qint64 ones = n % 10;
+    const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
+    return QString::number(n) + (few ? " байта" : " байт");
+}
+
 QString ColorText(qint64 color) {
     return QString("цвет %1 ($%2)")
         .arg(color)
@@ -150,7 +158,7 @@ int RunDecode(const QStringList& args) {
             }
         }
         codec::PacketTrailer t;
-        QString line = QString("Пакет %1: %2 байт").arg(n + 1).arg(p.size() / 2);
+        QString line = QString("Пакет %1: %2").arg(n + 1).arg(ByteCount(p.size() / 2));
         if (codec::ReadPacketTrailer(p, &t)) {
             line += QString(", идентификатор %1, состояние %2%3")
                         .arg(t.packId)
@@ -299,7 +307,7 @@ int RunEncode(const QStringList& args) {
                         "= " + Displayed(panel, f.index)});
     }
     PrintTable(rows);
-    Out(QString("всего %1 байт").arg(command.text().size() / 2));
+    Out("всего " + ByteCount(command.text().size() / 2));
     return 0;
 }
 
