@@ -214,6 +214,29 @@ TEST(PanelViewBuild, AlignedControlsFollowTheirContainer) {
     EXPECT_EQ(pump.w("TabSet_Pages")->geometry(), QRect(0, 404, 800, 23));
 }
 
+TEST(PanelViewBuild, AnchoredControlsKeepTheirDistanceToTheEdges) {
+    pnlx::PanelFile file;
+    file.root = pnlx::ReadText(
+        "object F_Pnl: TF_Main\n  ClientWidth = 200\n  ClientHeight = 100\n"
+        "  object Panel_All: TPanel\n    Left = 0\n    Top = 0\n    Width = 200\n"
+        "    Height = 100\n    Align = alClient\n"
+        "    object Edit_Wide: TEdit\n      Left = 10\n      Top = 10\n      Width = 100\n"
+        "      Height = 21\n      Anchors = [akLeft, akTop, akRight]\n    end\n"
+        "    object BitBtn_Corner: TBitBtn\n      Left = 120\n      Top = 60\n      Width = 70\n"
+        "      Height = 30\n      Anchors = [akRight, akBottom]\n    end\n"
+        "    object BitBtn_Plain: TBitBtn\n      Left = 5\n      Top = 60\n      Width = 70\n"
+        "      Height = 30\n      Anchors = [akLeft, akTop]\n    end\n"
+        "  end\nend\n");
+    codec::PanelModel model(std::move(file));
+    PanelView view(model, {});
+    view.show();
+    view.resize(260, 140);
+    EXPECT_EQ(view.widgetFor(0)->geometry(), QRect(0, 0, 260, 140));
+    EXPECT_EQ(view.widgetFor(1)->geometry(), QRect(10, 10, 160, 21)) << "stretches";
+    EXPECT_EQ(view.widgetFor(2)->geometry(), QRect(180, 100, 70, 30)) << "moves with the corner";
+    EXPECT_EQ(view.widgetFor(3)->geometry(), QRect(5, 60, 70, 30)) << "stays";
+}
+
 TEST(PanelViewBuild, UnknownClassIsNamedInTheError) {
     pnlx::PanelFile file;
     file.root = pnlx::ReadText(

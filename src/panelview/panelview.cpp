@@ -242,7 +242,8 @@ struct ElementWidget {
     QWidget* widget = nullptr;  // the control
     QWidget* host = nullptr;    // where its children go (scroll box: the scrolled area)
     int align = kAlNone;
-    QRect designed;  // stored Left, Top, Width, Height
+    QRect designed;       // stored Left, Top, Width, Height
+    QStringList anchors;  // stored Anchors; empty when the default [akLeft, akTop]
     QFont font;
     QColor fontColor;
     std::map<QString, QString> events;  // "OnClick" -> "MyControlClick"
@@ -289,8 +290,10 @@ private:
     codec::PanelModel& model_;
     PanelHandlers handlers_;
     std::vector<ElementWidget> elements_;
-    std::map<const QObject*, int> byObject_;       // widgets (and their inner parts) -> element
-    std::map<QWidget*, std::vector<int>> hosted_;  // host -> aligned children
+    std::map<const QObject*, int> byObject_;         // widgets (and their inner parts) -> element
+    std::map<QWidget*, std::vector<int>> hosted_;    // host -> aligned children
+    std::map<QWidget*, std::vector<int>> anchored_;  // host -> children anchored right/bottom
+    std::map<QWidget*, QSize> hostDesigned_;         // the size the designer gave each container
     std::map<QString, QString> formEvents_;
     int observer_ = -1;
     int applying_ = 0;  // > 0 while the model is being shown: no edits, no handlers
@@ -329,6 +332,7 @@ void Binder::build() {
             formEvents_[p.name] = p.value.text();
 
     byObject_[view_] = -1;
+    hostDesigned_[view_] = view_->size();
     buildChildren(root, view_, font, fontColor);
 
     // Spin buttons name their spin editor; bind them once every control exists.
@@ -388,6 +392,11 @@ void Binder::buildChildren(const pnlx::Component& parent, QWidget* host, const Q
         el.widget->setEnabled(c.boolValue(u"Enabled", true));
         el.widget->setHidden(!c.boolValue(u"Visible", true));
         if (auto cursor = CursorOf(c)) el.widget->setCursor(*cursor);
+        if (const QStringList a = c.setValue(u"Anchors");
+            c.value(u"Anchors") && el.align == kAlNone && a != QStringList{"akLeft", "akTop"}) {
+            el.anchors = a;
+            anchored_[host].push_back(index);
+        }
         if (el.align != kAlNone)
             hosted_[host].push_back(index);
         else
@@ -396,6 +405,10 @@ void Binder::buildChildren(const pnlx::Component& parent, QWidget* host, const Q
         if (el.host != el.widget) {
             byObject_[el.host] = index;
             hosted_.try_emplace(el.host);
+            const int frame = static_cast<QScrollArea*>(el.widget)->frameWidth();
+            hostDesigned_[el.host] = el.designed.size() - QSize(2 * frame, 2 * frame);
+        } else {
+            hostDesigned_[el.widget] = el.designed.size();
         }
         buildChildren(c, el.host, el.font, el.fontColor);
     }
@@ -989,6 +1002,34 @@ void Binder::layoutHost(QWidget* host) {
                     break;
             }
             w->setGeometry(g.normalized());
+        }
+    }
+    // Controls anchored to the right or bottom edge keep their distance to it; anchored to
+    // both edges they stretch; anchored to neither they keep their relative place.
+    if (const auto anchored = anchored_.find(host); anchored != anchored_.end()) {
+        const auto designedIt = hostDesigned_.find(host);
+        const QSize designed =
+            designedIt != hostDesigned_.end() ? designedIt->second : host->size();
+        const int dw = host->width() - designed.width();
+        const int dh = host->height() - designed.height();
+        for (int id : anchored->second) {
+            const QStringList& a = elements_[id].anchors;
+            QRect g = elements_[id].designed;
+            const bool l = a.contains("akLeft"), r = a.contains("akRight");
+            const bool t = a.contains("akTop"), b = a.contains("akBottom");
+            if (l && r)
+                g.setWidth(qMax(0, g.width() + dw));
+            else if (r)
+                g.translate(dw, 0);
+            else if (!l)
+                g.translate(dw / 2, 0);
+            if (t && b)
+                g.setHeight(qMax(0, g.height() + dh));
+            else if (b)
+                g.translate(0, dh);
+            else if (!t)
+                g.translate(0, dh / 2);
+            elements_[id].widget->setGeometry(g);
         }
     }
     // A scroll box scrolls over whatever its free-standing children reach.
