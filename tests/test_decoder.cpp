@@ -730,6 +730,49 @@ TEST(DecodeFixtures, CabinetTemplateShowsAPacket) {
     EXPECT_EQ(panel.text(ByName(panel, "Пароль доступа")), "1A2B");
 }
 
+TEST(DecodeFixtures, PumpStationTakesBothPacketTypes) {
+    PanelModel panel = PanelModel::Load(FixturePath("КНС-042[00002A5B6C7D].pnlx"));
+    QStringList ids, counts;
+    panel.CollectPackIDs(ids, counts);
+    ASSERT_EQ(ids, (QStringList{"01002A5B6C7D", "03002A5B6C7D"}));
+    // Type 01: lamps 05, currents 12,5 and 10,0, pressures -1,00 and 2,00, level 300,
+    // level set point 250. Type 03: energies 1234,5 and 2,5 (singles), station 123456,7
+    // (double).
+    const QString states =
+        "05"
+        "00"
+        "007D"
+        "0064"
+        "FF9C"
+        "00C8"
+        "012C"
+        "00FA";
+    const QString energy =
+        "449A5000"
+        "40200000"
+        "40FE240B33333333";
+    codec::DecodePackets(panel, {Packet(states, ids[0]), Packet(energy, ids[1])});
+    struct Case {
+        const char* element;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"Работа насоса 1", "on"},       {"Авария насоса 1", "off"},
+        {"Работа насоса 2", "on"},       {"Авария насоса 2", "off"},
+        {"Ток насоса 1", "12,5"},        {"Ток насоса 2", "10,0"},
+        {"Давление насоса 1", "-1,00"},  {"Давление насоса 2", "2,00"},
+        {"Уровень в резервуаре", "300"}, {"Уставка уровня пуска", "250"},
+        {"Энергия насоса 1", "1234,5"},  {"Энергия насоса 2", "2,5"},
+        {"Энергия станции", "123456,7"}, {"Суммарный ток", "22,5"},
+    };
+    for (const Case& c : cases) {
+        const int index = ByName(panel, c.element);
+        if (index >= 0) {
+            EXPECT_EQ(Shown(panel, index), c.shown) << c.element;
+        }
+    }
+}
+
 TEST(DecodeFixtures, ZeroPacketsClearEveryField) {
     PanelModel panel = PanelModel::Load(FixturePath("Шкаф[A1B2C3].pnlx"));
     codec::DecodePackets(

@@ -295,6 +295,39 @@ TEST(EncodeFixtures, DecodedValuesEncodeBack) {
     EXPECT_EQ(codec::EncodeCommand(panel, button), "05A1" + settings);
 }
 
+TEST(EncodeFixtures, LightingSettingsStoredAndDecoded) {
+    PanelModel panel = PanelModel::Load(FixturePath("Освещение-018[000012C0FFEE].pnlx"));
+    const int button = codec::FindSendButton(panel, U("Записать настройки освещения"));
+    ASSERT_GE(button, 0);
+    // 55,45 | 37,37 | zone 3 | sunrise -15 | sunset 20 | no auto change | Зима | 18,30.
+    EXPECT_EQ(codec::EncodeCommand(panel, button),
+              "0C01"
+              "0D11"
+              "08D1"
+              "03"
+              "FFF1"
+              "0014"
+              "00"
+              "00"
+              "0726");
+    // Settings shown from a packet go back out unchanged: -0,30 | 37,37 | zone -2 |
+    // +30 | -45 | auto change | Лето | 16,00.
+    const QString settings =
+        "FFE2"
+        "08D1"
+        "FE"
+        "001E"
+        "FFD3"
+        "01"
+        "01"
+        "0640";
+    codec::DecodePackets(panel, {settings + "0000"
+                                            "0C0012C0FFEE"
+                                            "00"});
+    EXPECT_EQ(panel.text(panel.FindElementByName(U("Сезон"))), U("Лето"));
+    EXPECT_EQ(codec::EncodeCommand(panel, button), "0C01" + settings);
+}
+
 TEST(EncodeFixtures, TrickyPanelCombinesBitsOnOneByte) {
     PanelModel panel = PanelModel::Load(FixturePath("Щит учёта[7E57AB].pnlx"));
     const int button = codec::FindSendButton(panel, U("Отправить"));
