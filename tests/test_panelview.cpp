@@ -266,6 +266,34 @@ TEST(PanelViewBuild, UnknownPropertiesAreIgnored) {
     EXPECT_EQ(label->pos(), QPoint(4, 5));
 }
 
+TEST(PanelViewBuild, OddStoredValuesBuildWithoutHarm) {
+    // Values a hand-edited or damaged panel may hold: wrong types, out-of-range numbers,
+    // pictures that are no pictures.
+    pnlx::PanelFile file;
+    file.root = pnlx::ReadText(
+        "object F_Pnl: TF_Main\n  ClientWidth = -5\n  Color = 'красный'\n  Font.Height = 0\n"
+        "  object Panel1: TPanel\n    Left = -30\n    Top = 99999999\n    Width = -10\n"
+        "    Height = 2147483647\n    Align = alCustom\n    BevelWidth = -4\n    Caption = 7\n"
+        "    Color = clНикакой\n  end\n"
+        "  object ComLed1: TComLed\n    Kind = 5\n    State = 'lsOn'\n  end\n"
+        "  object Image1: TImage\n    Picture.Data = {0354414200}\n  end\n"
+        "  object BitBtn1: TBitBtn\n    Glyph.Data = {FFFFFFFF424D}\n    NumGlyphs = 0\n  end\n"
+        "  object TabSet1: TTabSet\n    Tabs.Strings = 'один'\n    TabIndex = 99\n  end\n"
+        "  object ComboBox1: TComboBox\n    Items.Strings = (\n      'а')\n    ItemIndex = 5\n"
+        "    Text = 'б'\n    Style = csDropDownList\n  end\n"
+        "  object RxSpinEdit1: TRxSpinEdit\n    Decimal = -3\n    MinValue = 10\n    MaxValue = 1\n"
+        "    ValueType = vtFloat\n    Value = 500\n  end\n"
+        "end\n");
+    codec::PanelModel model(std::move(file));
+    PanelView view(model, {});
+    view.show();
+    EXPECT_EQ(view.width(), 0) << "a negative width gives an empty window";
+    view.resize(300, 200);
+    EXPECT_FALSE(view.grab().isNull());
+    EXPECT_EQ(qobject_cast<QComboBox*>(view.widgetFor(5))->currentIndex(), -1);
+    EXPECT_EQ(qobject_cast<QAbstractSpinBox*>(view.widgetFor(6))->text(), "10") << "held in range";
+}
+
 TEST(PanelViewBinding, DecodedValuesAppearInTheWidgets) {
     for (const char* fixture : {kPump, kPumpUnicode}) {
         SCOPED_TRACE(fixture);
