@@ -516,6 +516,38 @@ TEST(DecodeKinds, ListColourAndSpinRange) {
     EXPECT_EQ(panel.spin(0).mode, codec::SpinMode::Integer);
 }
 
+TEST(DecodeKinds, ShortPacketReadsAsEmptyOrZero) {
+    // Every element addresses byte 30; the packet has 10 octets.
+    const QString id = U("Идентификатор пакета");
+    pnlx::Component lamp = Control("TComLed", "Lamp", U("Лампочка BinDataLed"),
+                                   {{id, kId}, {U("Номер байта"), "30"}, {U("Номер бита"), "1"}});
+    lamp.setIdent("State", "lsOn");
+    pnlx::Component number =
+        Control("TPanel", "Number", U("Поле IntDataField"),
+                {{id, kId}, {U("Номер байта"), "30"}, {U("Размер данных"), U("2 байта")}});
+    number.setString("Caption", "17");
+    pnlx::Component list = Control("TPanel", "List", U("Список StaticHexDataList"),
+                                   {{id, kId},
+                                    {U("Номер байта"), "30"},
+                                    {U("Количество байт"), "1"},
+                                    {U("Список значений"), U("%%:Любое:255")}});
+    pnlx::Component spin = Control(
+        "TRxSpinEdit", "Spin", U("Поле IntDataEditor"),
+        {{id, kId}, {U("Номер байта при приёме"), "30"}, {U("Размер данных"), U("2 байта")}});
+    spin.setReal("Value", 9);
+    pnlx::Component check = Control(
+        "TCheckBox", "Check", U("Поле BinDataEditor"),
+        {{id, kId}, {U("Номер байта при приёме"), "30"}, {U("Номер бита при приёме"), "1"}});
+    check.setBool("Checked", true);
+    PanelModel panel = MakePanel({lamp, number, list, spin, check});
+    codec::DecodePackets(panel, {"00180201A1B2C3D4E500"});
+    EXPECT_EQ(Shown(panel, 0), "off");
+    EXPECT_EQ(Shown(panel, 1), "");
+    EXPECT_EQ(Shown(panel, 2), "") << "an empty key matches no entry, not even a catch-all";
+    EXPECT_EQ(Shown(panel, 3), "0");
+    EXPECT_EQ(Shown(panel, 4), "unchecked");
+}
+
 // A panel of two value fields A and B, a spin editor S and one calculated field.
 PanelModel FormulaPanel(const QString& formula, const QString& a = "3", const QString& b = "4") {
     auto field = [](const QString& name, const QString& caption) {
