@@ -6,4 +6,5 @@ bash scripts/deps.sh
 bash scripts/build.sh
 home="${STATION_HOME:-$PWD/build/demo-home}"
 mkdir -p "$home"
+bash demo/prepare.sh "$home" "$PWD/build/bin"
 exec ./build/bin/station --home "$home" "$@"

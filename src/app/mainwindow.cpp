@@ -245,6 +245,7 @@ QWidget* TF_Main::BuildTopBar() {
     EventsSmartList->setObjectName("EventsSmartList");
     EventsSmartList->setItemDelegate(new EventLineDelegate(EventsSmartList));
     EventsSmartList->setFocusPolicy(Qt::NoFocus);
+    EventsSmartList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(left);
     layout->addWidget(EventsSmartList, 1);
 
@@ -418,6 +419,12 @@ void TF_Main::closeEvent(QCloseEvent* event) {
     }
     QMainWindow::closeEvent(event);
 }
+
+// --- Modem link receivers --------------------------------------------------------------
+
+void TF_Main::OnModemSMS(const QString&, const QString&, const QString&, const QString&) {}
+void TF_Main::OnModemEvent(const QString&, const QString&, const QString&) {}
+void TF_Main::OnModemCall(const QString&) {}
 
 // --- Status outputs --------------------------------------------------------------------
 

@@ -88,6 +88,14 @@ public:
     void HandlePanelEvent(PanelEvent& event);
     QStringList GetPhoneList(bool forSelectOrTopNode);
 
+    // --- Receivers of the modem link's notifications ---
+    // Incoming states, link events and calls are handled by the incoming-event part of the
+    // shell, which is not built yet: for now they are received and dropped.
+    void OnModemSMS(const QString& phone, const QString& date, const QString& time,
+                    const QString& text);
+    void OnModemEvent(const QString& name, const QString& description, const QString& phone);
+    void OnModemCall(const QString& phone);
+
     // --- Status outputs of the modem link ---
     void setModemConnected(bool on);
     void setGSMRegistered(bool on);

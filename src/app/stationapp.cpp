@@ -8,11 +8,14 @@
 #include <csignal>
 
 #include "app/mainwindow.h"
+#include "app/modemlink.h"
 #include "app/storeadapter.h"
 #include "common/errors.h"
 #include "common/programfolder.h"
 #include "dialogs/dataeditor.h"
 #include "dialogs/senddataconfig.h"
+#include "modem/modemthread.h"
+#include "modem/window/fmodem.h"
 #include "service/about.h"
 #include "service/mainoptions.h"
 #include "service/progressbar.h"
@@ -75,12 +78,30 @@ void CloseOnTerminationSignals(QWidget* window) {
     sigaction(SIGINT, &action, nullptr);
 }
 
+namespace {
+// The modem thread's requests as the main window asks for them.
+class ThreadRequests : public ModemRequests {
+public:
+    explicit ThreadRequests(TModemThread& thread) : thread_(thread) {}
+    void RefreshBalans() override { thread_.RefreshBalans(); }
+    void VCConnect(const QString& phone) override { thread_.VCConnect(phone); }
+    void SMSSend(const QString& data, const QStringList& phones) override {
+        thread_.SMSSend(data, phones);
+    }
+
+private:
+    TModemThread& thread_;
+};
+}  // namespace
+
 struct Station::Parts {
     std::unique_ptr<TF_Main> main;
     std::unique_ptr<SoundPlayer> player;
     std::unique_ptr<DBManager> db;
     std::unique_ptr<DBStationStore> store;
     std::unique_ptr<TF_ProgressBar> progress;
+    std::unique_ptr<TF_Modem> modem;
+    std::unique_ptr<ThreadRequests> requests;
     std::unique_ptr<TF_SendDataConfig> sendDataConfig;
     std::unique_ptr<TF_DataEditor> dataEditor;
     std::unique_ptr<TF_MainOptions> options;
@@ -92,17 +113,26 @@ Station::Station() : d(std::make_unique<Parts>()) {}
 Station::~Station() {
     // Windows go first (the main window stops its icon thread), then the data module
     // records the exit row with nobody listening for recent-event lines any more.
-    if (d->main) d->main->setStore(nullptr);
+    if (d->main) {
+        d->main->setStore(nullptr);
+        d->main->setModem(nullptr);
+        d->main->setWindows({});
+    }
+    // Dialogs parented to the main window go before it.
+    d->about.reset();
+    d->options.reset();
+    d->dataEditor.reset();
+    d->sendDataConfig.reset();
+    // The modem window closes the port, writes ModemConfig.ini and stops its thread; its
+    // hooks point into the main window, which therefore goes after it.
+    d->requests.reset();
+    d->modem.reset();
     d->main.reset();
     if (d->db) {
         d->db->OnRecentEvent = nullptr;
         d->db->OnShowProgress = nullptr;
         RunReportingErrors([&] { d->db->DataModuleDestroy(); });
     }
-    d->about.reset();
-    d->options.reset();
-    d->dataEditor.reset();
-    d->sendDataConfig.reset();
     d->progress.reset();
 }
 
@@ -129,6 +159,25 @@ void Station::Start() {
     d->db->DataModuleCreate();
     d->store = std::make_unique<DBStationStore>(*d->db);
     main->setStore(d->store.get());
+    // The modem settings window creates the modem thread; the main window's receivers and
+    // status cells are bound before that thread starts.
+    d->modem = std::make_unique<TF_Modem>([main](TModemThread& thread) {
+        thread.OnModemSMS = [main](const QString& phone, const QString& date, const QString& time,
+                                   const QString& text) {
+            main->OnModemSMS(phone, date, time, text);
+        };
+        thread.OnModemEvent = [main](const QString& name, const QString& description,
+                                     const QString& phone) {
+            main->OnModemEvent(name, description, phone);
+        };
+        thread.OnModemCall = [main](const QString& phone) { main->OnModemCall(phone); };
+        thread.CL_ModemConnect = [main](bool on) { main->setModemConnected(on); };
+        thread.CL_GSMReg = [main](bool on) { main->setGSMRegistered(on); };
+        thread.ST_GSMSignal = [main](const QString& text) { main->setSignalText(text); };
+        thread.ST_Balans = [main](const QString& text) { main->setBalansText(text); };
+    });
+    d->requests = std::make_unique<ThreadRequests>(d->modem->ModemThread());
+    main->setModem(d->requests.get());
     d->sendDataConfig = std::make_unique<TF_SendDataConfig>(main);
     d->dataEditor = std::make_unique<TF_DataEditor>(main);
     d->options = std::make_unique<TF_MainOptions>(d->player.get(), main);
@@ -139,5 +188,6 @@ void Station::Start() {
     windows.dataEditor = d->dataEditor.get();
     windows.options = d->options.get();
     windows.about = d->about.get();
+    windows.modem = d->modem.get();
     main->setWindows(windows);
 }

@@ -1,0 +1,4 @@
+# The icon pass of the main window over a large tree.
+if(TARGET app)
+    station_add_bench(NAME app_bench SOURCES app_bench.cpp LIBS app)
+endif()
