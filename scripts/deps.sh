@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config git
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev qt6-charts-dev qt6-translations-l10n
-    libsqlite3-dev libxlsxwriter-dev
+    libsqlite3-dev libxlsxwriter-dev sqlite3
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core xvfb xauth x11-apps imagemagick
 )
