@@ -512,6 +512,21 @@ TEST(PanelViewHandlers, MouseEventsBelongToTheInnermostControl) {
     EXPECT_EQ(rec.count("MyControlClick", light.index("Panel_Lines")), 0);
 }
 
+TEST(PanelViewHandlers, DoubleClickOrder) {
+    Recorder rec;
+    Shown tricky(kTricky, rec.handlers());
+    // Panel_WrongClass binds click, double click and the mouse handlers.
+    QTest::mouseDClick(tricky.w("Panel_WrongClass"), Qt::LeftButton, {}, QPoint(5, 5));
+    QStringList order;
+    for (const auto& c : rec.calls) order << c.event;
+    const int element = tricky.index("Panel_WrongClass");
+    EXPECT_EQ(rec.count("MyControlDblClick", element), 1);
+    EXPECT_EQ(rec.count("MyControlMouseDown", element), order.count("OnMouseDown"));
+    EXPECT_EQ(order.count("OnMouseDown"), order.count("OnMouseUp"))
+        << order.join(' ').toStdString();
+    EXPECT_LT(order.indexOf("OnMouseDown"), order.indexOf("OnDblClick"));
+}
+
 TEST(PanelViewHandlers, TabChangeCarriesTheNewTabAndMayBeRefused) {
     bool allow = true;
     Recorder rec;

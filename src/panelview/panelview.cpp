@@ -934,14 +934,10 @@ bool Binder::eventFilter(QObject* watched, QEvent* event) {
             if (!comboPress) fire(element, "OnMouseUp", e);
             break;
         }
-        case QEvent::MouseButtonDblClick: {
-            if (me->button() == Qt::LeftButton) {
-                PanelEvent d = e;
-                fire(element, "OnDblClick", d);
-            }
-            if (!comboPress) fire(element, "OnMouseDown", e);
+        case QEvent::MouseButtonDblClick:
+            // The second press of a double click has already come as a press of its own.
+            if (me->button() == Qt::LeftButton) fire(element, "OnDblClick", e);
             break;
-        }
         default:
             fire(element, "OnMouseMove", e);
             break;
