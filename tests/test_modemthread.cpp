@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <atomic>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "common/errors.h"
 #include "common/hextext.h"
@@ -579,6 +581,26 @@ TEST(ModemThread, SecondSendWhileOnePendsIsDroppedSilently) {
     EXPECT_TRUE(rig.t.SMSRequest());
 }
 
+// Runs worker steps on a thread of their own while this thread serves the hand-overs, as the
+// UI thread does; returns the receivers' errors as the application's error handler sees them.
+QStringList RunAsWorker(const std::function<void()>& work) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    QStringList errors;
+    while (!done) {
+        try {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        } catch (const StationError& e) {
+            errors << e.message();
+        }
+    }
+    worker.join();
+    return errors;
+}
+
 // SMS memory of the fake modem: cells with PDUs; +CPMS counts them, +CMGD empties a cell.
 struct Memory {
     std::map<int, QString> cells;
@@ -701,13 +723,14 @@ TEST(IncomingSMS, MessageStaysInMemoryWhenNotTakenOrNotDeleted) {
             ++delivered;
             if (c.receiverFails) throw StationError("диск заполнен");
         };
-        rig.t.ProcessIncomingSMS();
+        const QStringList errors = RunAsWorker([&] { rig.t.ProcessIncomingSMS(); });
         // Processing stops at the first cell; the next round starts over with it.
         EXPECT_EQ(delivered, 1);
+        EXPECT_EQ(errors, c.receiverFails ? QStringList{"диск заполнен"} : QStringList{});
         EXPECT_EQ(rig.port.sent("AT+CMGD").size(), c.deletes);
         EXPECT_EQ(memory.cells.size(), 2u);
         EXPECT_TRUE(rig.events.filter("завершена").isEmpty());
-        rig.t.ProcessIncomingSMS();
+        RunAsWorker([&] { rig.t.ProcessIncomingSMS(); });
         EXPECT_EQ(delivered, 2);
     }
 }
@@ -747,6 +770,26 @@ TEST(ModemThread, CloseSequenceClearsTheLinkWithThreeEventsInOrder) {
         EXPECT_TRUE(rig.port.written.isEmpty());
         EXPECT_TRUE(rig.log.isEmpty());
     }
+}
+
+TEST(ModemThread, FailingReceiverNeitherKeepsThePortOpenNorStopsTheCloseSequence) {
+    Rig rig;
+    rig.BringUp();
+    rig.t.OnModemEvent = [&](const QString& n, const QString&, const QString&) {
+        rig.events << n;
+        if (n == "Нет регистрации в сети GSM") throw StationError("журнал недоступен");
+    };
+    try {
+        rig.t.ClosePort();
+        ADD_FAILURE() << "the receiver's error was lost";
+    } catch (const StationError& e) {
+        EXPECT_EQ(e.message(), "журнал недоступен");
+    }
+    EXPECT_FALSE(rig.port.isOpen());
+    EXPECT_EQ(rig.events, (QStringList{"Нет регистрации в сети GSM", "Нет связи с модемом",
+                                       "Порт модема закрыт"}));
+    EXPECT_EQ(rig.signal, "");
+    EXPECT_EQ(rig.balans, "");
 }
 
 TEST(ModemThread, LinkComesBackWhileARequestIsPendingButNotWhileServed) {

@@ -1,7 +1,11 @@
 // The modem worker's loop: AT commands, supervision, SMS in and out, voice call, balance.
 #include "modem/modemthread.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <chrono>
+#include <exception>
+#include <utility>
 
 #include "common/ansi.h"
 #include "common/uithread.h"
@@ -154,6 +158,7 @@ struct TModemThread::Impl {
 
     std::mutex shownMutex;
     QString signalShown;
+    std::exception_ptr closeFailure;  // UI thread only
 
     std::atomic<bool> stopping{false};
     std::atomic<bool> running{false};
@@ -264,7 +269,10 @@ bool TModemThread::RunOnUi(const std::function<void()>& step) {
             },
             &d->stopping);
     } catch (...) {
-        // Run inline (no application object): a receiver's failure must not end the worker.
+        // On the UI thread itself a receiver's failure belongs to the application's error
+        // handler; on a worker (run inline when there is no application) it must not end it.
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread()) throw;
         return false;
     }
     return finished;
@@ -330,14 +338,27 @@ void TModemThread::PortAfterOpen() {
 
 void TModemThread::PortBeforeClose() {
     portOpen_ = false;
-    SetGSMRegistered(false, true);
     {
         std::lock_guard lock(d->shownMutex);
         d->signalShown.clear();
     }
-    if (ST_GSMSignal) RunOnUi([&] { ST_GSMSignal(QString()); });
-    SetModemConnected(false, true);
-    SetBalansText(QString());
+    // Runs inside the port's close: a failing receiver must neither stop the sequence nor
+    // the close itself. ClosePort reports the first failure once the port is closed.
+    const std::function<void()> steps[] = {
+        [&] { SetGSMRegistered(false, true); },
+        [&] {
+            if (ST_GSMSignal) RunOnUi([&] { ST_GSMSignal(QString()); });
+        },
+        [&] { SetModemConnected(false, true); },
+        [&] { SetBalansText(QString()); },
+    };
+    for (const auto& step : steps) {
+        try {
+            step();
+        } catch (...) {
+            if (!d->closeFailure) d->closeFailure = std::current_exception();
+        }
+    }
 }
 
 void TModemThread::RingIndicated() {
@@ -352,7 +373,9 @@ void TModemThread::ClosePort() {
         else if (portOpen_)
             PortBeforeClose();
     }
+    std::exception_ptr failure = std::exchange(d->closeFailure, nullptr);
     Emit(linkevent::PortClosed(), QString(), QString());
+    if (failure) std::rethrow_exception(failure);
 }
 
 // --- Command primitives ---
