@@ -35,8 +35,7 @@ qint64 MarkerEnd(const QString& packet, const QString& marker) {
     return at + 1 + marker.size();
 }
 
-void ApplyList(PanelModel& panel, int index, const QString& key) {
-    const QString list = panel.hintValue(index, keys::ValueList);
+void ApplyList(PanelModel& panel, int index, const QString& list, const QString& key) {
     panel.setCaption(index, ListLookup(list, key, 1));
     panel.setColor(index, ReadIntValue(ListLookup(list, key, 2), kWhite));
 }
@@ -50,11 +49,15 @@ qint64 Trunc64(double value, const QString& label) {
 }
 
 // Applies the rule of the element's kind to one packet; the element's identifier matched.
-void ApplyElement(PanelModel& panel, int index, ElementKind kind, const QString& p) {
+void ApplyElement(PanelModel& panel, int index, ElementKind kind, const QString& description,
+                  const QString& p) {
+    auto hint = [&](const QString& key) { return GetHintValue(key, description); };
     auto hintInt = [&](const QString& key, qint64 fallback = 0) {
-        return panel.hintInt(index, key, fallback);
+        return ReadIntValue(hint(key), fallback);
     };
-    auto hint = [&](const QString& key) { return panel.hintValue(index, key); };
+    auto hintReal = [&](const QString& key, double fallback) {
+        return ReadRealValue(hint(key), fallback);
+    };
     auto sizeOf = [&](const QString& key) { return DataSizeFromText(hint(key)); };
     auto isSigned = [&] { return IsSignedFormat(hint(keys::NumberFormat)); };
 
@@ -118,16 +121,16 @@ void ApplyElement(PanelModel& panel, int index, ElementKind kind, const QString&
             break;
         }
         case ElementKind::StaticHexDataList:
-            ApplyList(panel, index,
+            ApplyList(panel, index, hint(keys::ValueList),
                       PacketField(p, hintInt(keys::ByteNo), hintInt(keys::ByteCount)));
             break;
         case ElementKind::StaticStrDataList:
-            ApplyList(panel, index,
+            ApplyList(panel, index, hint(keys::ValueList),
                       HexToChars(PacketField(p, hintInt(keys::CharNo), hintInt(keys::CharCount))));
             break;
         case ElementKind::DynamicStrDataList: {
             const qint64 q = MarkerEnd(p, hint(keys::Marker));
-            ApplyList(panel, index,
+            ApplyList(panel, index, hint(keys::ValueList),
                       q ? HexToChars(PacketField(p, q, hintInt(keys::CharCount))) : QString());
             break;
         }
@@ -144,7 +147,7 @@ void ApplyElement(PanelModel& panel, int index, ElementKind kind, const QString&
             if (t.isEmpty()) {
                 panel.setCaption(index, QString());
             } else {
-                const double m = panel.hintReal(index, keys::Multiplier, 1);
+                const double m = hintReal(keys::Multiplier, 1);
                 const int d = ClampToInt(hintInt(keys::Decimals, 0));
                 panel.setCaption(index, regional::FloatToFixed(TextToFloatOrZero(t) * m, d));
             }
@@ -182,7 +185,7 @@ void ApplyElement(PanelModel& panel, int index, ElementKind kind, const QString&
             ApplyEditorMode(panel, index);
             const QString t = HexToIntText(
                 PacketField(p, hintInt(keys::RecvByteNo), sizeOf(keys::DataSize)), isSigned());
-            const double m = panel.hintReal(index, keys::Multiplier, 1);
+            const double m = hintReal(keys::Multiplier, 1);
             panel.setSpinValue(index, TextToInt32OrZero(t) * m);
             break;
         }
@@ -229,20 +232,21 @@ bool OperandText(const PanelModel& panel, int index, QString* text) {
 
 // First element of each name that can give an operand text: a control that is a panel or a
 // spin editor. Built once per recomputation; descriptions do not change while decoding.
-QHash<QString, int> OperandElements(const PanelModel& panel) {
+QHash<QString, int> OperandElements(const PanelModel& panel, const std::vector<QString>& hints) {
     QHash<QString, int> byName;
     for (int c = 0; c < panel.count(); ++c) {
         if (!panel.isControl(c)) continue;
         const QString cls = panel.className(c);
         if (cls != QStringLiteral("TPanel") && cls != QStringLiteral("TRxSpinEdit")) continue;
-        const QString name = panel.hintValue(c, keys::ElementName);
+        const QString name = GetHintValue(keys::ElementName, hints[c]);
         if (!name.isEmpty() && !byName.contains(name)) byName.insert(name, c);
     }
     return byName;
 }
 
-void EvaluateCalcField(PanelModel& panel, int field, const QHash<QString, int>& operands) {
-    const ParsedFormula formula = ParseFormula(panel.hintValue(field, keys::Formula));
+void EvaluateCalcField(PanelModel& panel, int field, const QString& description,
+                       const QHash<QString, int>& operands) {
+    const ParsedFormula formula = ParseFormula(GetHintValue(keys::Formula, description));
     double acc = 0;
     bool applied = false;
     auto publish = [&] {
@@ -296,6 +300,16 @@ void EvaluateCalcField(PanelModel& panel, int field, const QHash<QString, int>& 
         applied = true;
     }
     publish();
+}
+
+void EvaluateCalcFields(PanelModel& panel, const std::vector<QString>& hints,
+                        const std::vector<ElementKind>& kinds) {
+    const QHash<QString, int> operands = OperandElements(panel, hints);
+    for (int index = 0; index < panel.count(); ++index) {
+        if (kinds[index] != ElementKind::CalcDataField) continue;
+        CheckElementClass(panel, index);
+        EvaluateCalcField(panel, index, hints[index], operands);
+    }
 }
 
 }  // namespace
@@ -364,6 +378,9 @@ void DecodePackets(PanelModel& panel, const QStringList& packets) {
     const int count = panel.count();
     // Identifiers and kinds are read once, in component order during the first packet, so
     // that a component that is not a control still fails at its own place.
+    // Descriptions and kinds are read once, in component order during the first packet, so
+    // that a component that is not a control still fails at its own place.
+    std::vector<QString> hints(count);
     std::vector<QString> ids(count);
     std::vector<ElementKind> kinds(count, ElementKind::None);
     bool first = true;
@@ -372,27 +389,30 @@ void DecodePackets(PanelModel& panel, const QStringList& packets) {
         for (int index = 0; index < count; ++index) {
             if (first) {
                 if (!panel.isControl(index)) CheckElementClass(panel, index);
-                ids[index] = panel.hintValue(index, keys::PackID);
+                hints[index] = panel.hint(index);
+                ids[index] = GetHintValue(keys::PackID, hints[index]);
                 kinds[index] = panel.kind(index);
             }
             if (ids[index] == packetId) {
-                ApplyElement(panel, index, kinds[index], p);
+                ApplyElement(panel, index, kinds[index], hints[index], p);
             } else if (kinds[index] == ElementKind::CalcDataField) {
                 recompute = true;
             }
         }
         first = false;
     }
-    if (recompute) EvaluateCalcFields(panel);
+    if (recompute) EvaluateCalcFields(panel, hints, kinds);
 }
 
 void EvaluateCalcFields(PanelModel& panel) {
-    const QHash<QString, int> operands = OperandElements(panel);
+    std::vector<QString> hints(panel.count());
+    std::vector<ElementKind> kinds(panel.count());
     for (int index = 0; index < panel.count(); ++index) {
-        if (panel.kind(index) != ElementKind::CalcDataField) continue;
-        CheckElementClass(panel, index);
-        EvaluateCalcField(panel, index, operands);
+        if (!panel.isControl(index)) continue;
+        hints[index] = panel.hint(index);
+        kinds[index] = panel.kind(index);
     }
+    EvaluateCalcFields(panel, hints, kinds);
 }
 
 void ApplyEditorMode(PanelModel& panel, int index) {
