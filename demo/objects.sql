@@ -3,10 +3,10 @@
 -- 'Северный район', 'КНС-1 Лесная', 'КНС-2 Речная', 'Освещение ул. Мира', 'Склад реагентов'.
 BEGIN;
 INSERT INTO Objects (ID, Name, ParentID, PNLXFile, DeviceList) VALUES (1, 'D1E5E2E5F0EDFBE920F0E0E9EEED', 0, '', '');
-INSERT INTO Objects (ID, Name, ParentID, PNLXFile, DeviceList) VALUES (2, 'CACDD12D3120CBE5F1EDE0FF', 1, 'Objects/КНС-1 Лесная.pnlx', '303130303030413130303031');
-INSERT INTO Objects (ID, Name, ParentID, PNLXFile, DeviceList) VALUES (3, 'CACDD12D3220D0E5F7EDE0FF', 1, 'Objects/КНС-2 Речная.pnlx', '303130303030413130303032');
-INSERT INTO Objects (ID, Name, ParentID, PNLXFile, DeviceList) VALUES (4, 'CEF1E2E5F9E5EDE8E520F3EB2E20CCE8F0E0', 0, 'Objects/Освещение ул. Мира.pnlx', '303130303030423230303031');
-INSERT INTO Objects (ID, Name, ParentID, PNLXFile, DeviceList) VALUES (5, 'D1EAEBE0E420F0E5E0E3E5EDF2EEE2', 0, 'Objects/Склад реагентов.pnlx', '303130303030433330303031');
+INSERT INTO Objects (ID, Name, ParentID, PNLXFile, DeviceList) VALUES (2, 'CACDD12D3120CBE5F1EDE0FF', 1, 'Objects/КНС-1 Лесная.pnlx', '3031303030304131303030310D0A');
+INSERT INTO Objects (ID, Name, ParentID, PNLXFile, DeviceList) VALUES (3, 'CACDD12D3220D0E5F7EDE0FF', 1, 'Objects/КНС-2 Речная.pnlx', '3031303030304131303030320D0A');
+INSERT INTO Objects (ID, Name, ParentID, PNLXFile, DeviceList) VALUES (4, 'CEF1E2E5F9E5EDE8E520F3EB2E20CCE8F0E0', 0, 'Objects/Освещение ул. Мира.pnlx', '3031303030304232303030310D0A');
+INSERT INTO Objects (ID, Name, ParentID, PNLXFile, DeviceList) VALUES (5, 'D1EAEBE0E420F0E5E0E3E5EDF2EEE2', 0, 'Objects/Склад реагентов.pnlx', '3031303030304333303030310D0A');
 INSERT INTO Devices (ID, GSMPhone, ZigBeeDH, ZigBeeDL, RS485Adr, DeviceState, SvCheckDateTime, SvCheckInterval, NewDataType) VALUES ('010000A10001', '+79001234501', '', '', '', 2, '', 0, 1);
 INSERT INTO Devices (ID, GSMPhone, ZigBeeDH, ZigBeeDL, RS485Adr, DeviceState, SvCheckDateTime, SvCheckInterval, NewDataType) VALUES ('010000A10002', '+79001234502', '', '', '', 1, '', 0, 2);
 INSERT INTO Devices (ID, GSMPhone, ZigBeeDH, ZigBeeDL, RS485Adr, DeviceState, SvCheckDateTime, SvCheckInterval, NewDataType) VALUES ('010000B20001', '+79001234503', '', '', '', 2, '', 0, 0);

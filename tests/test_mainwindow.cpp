@@ -248,8 +248,7 @@ TEST_F(MainWindowTest, SelectingAnObjectShowsItsPanelFilledFromStoredStates) {
     EXPECT_TRUE(main->panelIds().contains(kKnsId));
     EXPECT_EQ(main->panelIds().size(), main->panelIdCounts().size());
     // The object's device list follows the panel file.
-    EXPECT_EQ(db->GetObjectDeviceList("КНС-042").split(QRegularExpression("\r\n|\r|\n")),
-              main->panelIds());
+    EXPECT_EQ(db->GetObjectDeviceList("КНС-042"), main->panelIds().join("\r\n") + "\r\n");
     // The newest state is decoded into the panel: it no longer reads as designed.
     const codec::PanelModel designed = codec::PanelModel::Load(main->shownPanelFile());
     codec::PanelModel& shown = panel->model();

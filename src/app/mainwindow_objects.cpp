@@ -65,7 +65,10 @@ void TF_Main::Tree_ObjectListChange(QTreeWidgetItem* node) {
         Tree_HistoryList->clear();
         return;
     }
-    store_->SetObjectDeviceList(node->text(0), panelIds_.join("\r\n"));
+    // One identifier per line, every line ended by CR LF, as device lists are kept.
+    QString deviceList;
+    for (const QString& id : panelIds_) deviceList += id + "\r\n";
+    store_->SetObjectDeviceList(node->text(0), deviceList);
     if (Tree_HistoryList->topLevelItemCount() > 0 &&
         Tree_HistoryList->topLevelItem(0)->childCount() > 0) {
         const QString newest = Tree_HistoryList->topLevelItem(0)->child(0)->text(0);

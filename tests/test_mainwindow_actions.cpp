@@ -1,0 +1,255 @@
+// Panel control actions of the main window on real panel files and a real DB.ABS: ring,
+// send with the target dialog, link jumps, the hours-and-minutes editor and tab pages.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/mainwindow.h"
+#include "app/modemlink.h"
+#include "app/panelform.h"
+#include "app/storeadapter.h"
+#include "codec/encoder.h"
+#include "codec/panelmodel.h"
+#include "common/programfolder.h"
+#include "dialogs/dataeditor.h"
+#include "dialogs/senddataconfig.h"
+#include "panelview/panelview.h"
+#include "store/dbmanager.h"
+
+namespace {
+
+// Records what the main window asks of the modem link.
+class RecordingModem : public ModemRequests {
+public:
+    void RefreshBalans() override { ++balans; }
+    void VCConnect(const QString& phone) override { calls << phone; }
+    void SMSSend(const QString& data, const QStringList& phones) override {
+        sent.append({data, phones});
+    }
+    int balans = 0;
+    QStringList calls;
+    QList<std::pair<QString, QStringList>> sent;
+};
+
+class PanelActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        programfolder::SetPath(home.path());
+        QDir(home.path()).mkpath("Objects");
+        db = std::make_unique<DBManager>(home.path());
+        db->DataModuleCreate();
+        store = std::make_unique<DBStationStore>(*db);
+        main = std::make_unique<TF_Main>();
+        main->setConfigPath(home.filePath("ProgrammConfig.ini"));
+        main->setIconThreadEnabled(false);
+        db->OnRecentEvent = [this](const QString& line, int colour) {
+            main->AddRecentEvent(line, colour);
+        };
+        sendDataConfig = new TF_SendDataConfig(main.get());
+        dataEditor = new TF_DataEditor(main.get());
+        StationWindows w;
+        w.sendDataConfig = sendDataConfig;
+        w.dataEditor = dataEditor;
+        main->setWindows(w);
+        main->setStore(store.get());
+        main->setModem(&modem);
+    }
+    void TearDown() override {
+        db->OnRecentEvent = nullptr;
+        main.reset();
+        db.reset();
+    }
+    void AddPanelObject(const QString& name, const QString& fixture) {
+        ASSERT_TRUE(QFile::copy(QString(PANEL_FIXTURES_DIR) + "/" + fixture,
+                                home.filePath("Objects/" + fixture)));
+        db->AddObject(name, "0", "Objects/" + fixture, "");
+    }
+    PanelForm* Show(const QString& name) {
+        main->RefreshObjectList();
+        main->show();
+        main->SelectObjectListItem(name);
+        return main->shownPanel();
+    }
+    int Element(PanelForm* form, const char* componentName) {
+        return form->model().findByComponentName(QString::fromUtf8(componentName));
+    }
+    PanelEvent Event(PanelForm* form, const char* handler, int element) {
+        PanelEvent e;
+        e.handler = handler;
+        e.element = element;
+        e.widget = form->widgetFor(element);
+        return e;
+    }
+    QString LastEvent() const {
+        const int n = main->EventsSmartList->count();
+        return n ? main->EventsSmartList->item(n - 1)->text() : QString();
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<DBManager> db;
+    std::unique_ptr<DBStationStore> store;
+    std::unique_ptr<TF_Main> main;
+    RecordingModem modem;
+    TF_SendDataConfig* sendDataConfig = nullptr;
+    TF_DataEditor* dataEditor = nullptr;
+};
+
+const QString kKns = QString::fromUtf8("КНС-042[00002A5B6C7D].pnlx");
+const QString kLight = QString::fromUtf8("Освещение-018[000012C0FFEE].pnlx");
+const QString kCabinet = QString::fromUtf8("Шкаф[A1B2C3].pnlx");
+
+TEST_F(PanelActionsTest, RingButtonJournalsAndRingsTheDevicePhone) {
+    AddPanelObject("КНС-042", kKns);
+    db->AddDevice("01002A5B6C7D", "+79005550001", "", "", "");
+    PanelForm* form = Show("КНС-042");
+    ASSERT_NE(form, nullptr);
+    auto* ring = qobject_cast<QAbstractButton*>(form->widgetFor(Element(form, "BitBtn_Ring")));
+    ASSERT_NE(ring, nullptr);
+    ring->click();  // through the panel view's handler binding
+    EXPECT_EQ(modem.calls, QStringList({"+79005550001"}));
+    EXPECT_TRUE(LastEvent().contains("Опрос объекта")) << LastEvent().toStdString();
+    EXPECT_TRUE(LastEvent().contains("[КНС-042]")) << LastEvent().toStdString();
+}
+
+TEST_F(PanelActionsTest, SendGoesToTheChosenTargetAndTheCloseBoxKeepsTheLastChoice) {
+    AddPanelObject("КНС-042", kKns);
+    db->AddObject("Соседняя", "0", "", "010000000077\r\n");
+    db->AddDevice("01002A5B6C7D", "+79005550001", "", "", "");
+    db->AddDevice("010000000077", "+79005550077", "", "", "");
+    PanelForm* form = Show("КНС-042");
+    ASSERT_NE(form, nullptr);
+    const int button = Element(form, "BitBtn_LevelSet");
+    ASSERT_GE(button, 0);
+    const QString command = codec::EncodeCommand(form->model(), button);
+    ASSERT_FALSE(command.isEmpty());
+
+    struct Row {
+        const char* name;
+        std::function<void()> answer;
+        QStringList phones;
+    };
+    const Row rows[] = {
+        {"countdown picks the selected object",
+         [&] {
+             for (int i = 0; i < 5; ++i) sendDataConfig->Timer1Timer();
+         },
+         {"+79005550001"}},
+        {"all objects of the list",
+         [&] { sendDataConfig->BitBtn3->click(); },
+         {"+79005550001", "+79005550077"}},
+        {"close box keeps all objects",
+         [&] { sendDataConfig->close(); },
+         {"+79005550001", "+79005550077"}},
+        {"current group of a top-level leaf is every object",
+         [&] { sendDataConfig->BitBtn2->click(); },
+         {"+79005550001", "+79005550077"}},
+    };
+    for (const Row& row : rows) {
+        modem.sent.clear();
+        QTimer::singleShot(0, sendDataConfig, row.answer);
+        PanelEvent click = Event(form, "MyControlClick", button);
+        main->HandlePanelEvent(click);
+        ASSERT_EQ(modem.sent.size(), 1) << row.name;
+        EXPECT_EQ(modem.sent[0].first, command) << row.name;
+        EXPECT_EQ(modem.sent[0].second, row.phones) << row.name;
+        EXPECT_TRUE(LastEvent().contains("Выполнение команды \"Записать уставку уровня\""))
+            << row.name << ": " << LastEvent().toStdString();
+    }
+}
+
+TEST_F(PanelActionsTest, LinkJumpsOnlyToAnObjectWithThatSingleDevice) {
+    AddPanelObject("Освещение-018", kLight);
+    PanelForm* form = Show("Освещение-018");
+    ASSERT_NE(form, nullptr);
+    const int link = Element(form, "Label_LinkPump");
+    ASSERT_GE(link, 0);
+
+    db->AddObject("Насосная", "0", "", "01001FA1B2C3\r\n01001FA1B2C4\r\n");
+    PanelEvent click = Event(form, "MyControlClick", link);
+    main->HandlePanelEvent(click);
+    EXPECT_TRUE(main->pendingJumpName().isEmpty());  // two devices: no jump
+
+    db->AddObject("Насосная одна", "0", "", "01001FA1B2C3\r\n");
+    main->RefreshObjectList();
+    main->HandlePanelEvent(click);
+    EXPECT_EQ(main->pendingJumpName(), "Насосная одна");
+    main->Timer_ObjectSelectTimer();
+    EXPECT_EQ(main->Tree_ObjectList->currentItem()->text(0), "Насосная одна");
+    EXPECT_TRUE(main->pendingJumpName().isEmpty());
+}
+
+TEST_F(PanelActionsTest, DoubleClickOnAnHoursMinutesFieldEditsItsMinutes) {
+    AddPanelObject("Освещение-018", kLight);
+    PanelForm* form = Show("Освещение-018");
+    ASSERT_NE(form, nullptr);
+    const int field = Element(form, "RxSpinEdit_Set");
+    ASSERT_GE(field, 0);
+    form->model().setSpinValue(field, -90);
+    QString shownSign;
+    int shownHours = -1, shownMinutes = -1;
+    QTimer::singleShot(0, dataEditor, [&] {
+        shownSign = dataEditor->CB_Sign->currentText();
+        shownHours = dataEditor->Spin_Hours->value();
+        shownMinutes = dataEditor->Spin_Minutes->value();
+        dataEditor->Spin_Hours->setValue(2);
+        dataEditor->Spin_Minutes->setValue(5);
+        dataEditor->BitBtn_Apply->click();
+    });
+    PanelEvent dbl = Event(form, "MyControlDblClick", field);
+    main->HandlePanelEvent(dbl);
+    EXPECT_EQ(dataEditor->windowTitle(), "часы и минуты");
+    EXPECT_EQ(shownSign, "-");
+    EXPECT_EQ(shownHours, 1);
+    EXPECT_EQ(shownMinutes, 30);
+    EXPECT_EQ(form->model().spin(field).value, -125);
+
+    // "Отмена" changes nothing.
+    QTimer::singleShot(0, dataEditor, [&] { dataEditor->BitBtn_Cancel->click(); });
+    main->HandlePanelEvent(dbl);
+    EXPECT_EQ(form->model().spin(field).value, -125);
+}
+
+TEST_F(PanelActionsTest, TabPageShowsItsControlsAndHidesThoseWithoutAPage) {
+    AddPanelObject("Шкаф", kCabinet);
+    PanelForm* form = Show("Шкаф");
+    ASSERT_NE(form, nullptr);
+    const int tabs = Element(form, "TabSet_Pages");
+    ASSERT_GE(tabs, 0);
+    codec::PanelModel& model = form->model();
+    PanelEvent change = Event(form, "MyTabSetChange", tabs);
+    change.newTab = 0;
+    main->HandlePanelEvent(change);
+    int checked = 0;
+    for (int i = 0; i < model.count(); ++i) {
+        if (i == tabs || model.parentIndex(i) != model.parentIndex(tabs)) continue;
+        QWidget* w = form->widgetFor(i);
+        if (!w || model.className(i) == "TTabSet") continue;
+        EXPECT_EQ(w->isVisibleTo(form), model.page(i) == 0) << model.name(i).toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    EXPECT_TRUE(form->widgetFor(tabs)->isVisibleTo(form));
+}
+
+TEST_F(PanelActionsTest, BalanceCellAsksForABalanceCheck) {
+    main->show();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(main->ST_Balans, &press);
+    EXPECT_EQ(modem.balans, 1);
+}
+
+}  // namespace
