@@ -136,6 +136,8 @@ TEST(ProgramFilesNames, IdentifierPartsAndTemplateKeys) {
         {"signed model text is not hex", "01+01FA1B2C3", "+01FA1B2C3", "A1B2C3", 0, true},
         {"eleven characters are not usable", "01001FA1B2C", "001FA1B2C", "A1B2C", 31, false},
         {"empty identifier", "", "", "", 0, false},
+        {"path separator in the address", "01/../A1B2C3", "/../A1B2C3", "A1B2C3", 0, false},
+        {"backslash in the address", "01\\..\\A1B2C3", "\\..\\A1B2C3", "A1B2C3", 0, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -300,6 +302,8 @@ TEST_F(ProgramFilesTest, UnknownDeviceWithoutTemplateJournalsExactlyTheFailure) 
          [](const QString& h) { QFile::copy(Fixture(kCabinet), h + "/Src/Шкаф[a1b2c3].pnlx"); }},
         {"eleven-character identifier never fits", "01001FA1B2C",
          [](const QString& h) { QFile::copy(Fixture(kCabinet), h + "/Src/Шкаф[A1B2C].pnlx"); }},
+        {"address holding a path is refused", "01/../A1B2C3",
+         [](const QString& h) { QFile::copy(Fixture(kCabinet), h + "/Src/" + kCabinet); }},
         {"folder named like a template is passed over", "01001FA1B2C3",
          [](const QString& h) { QDir(h).mkpath("Src/" + kCabinet); }},
         {"other extension is not a template", "01001FA1B2C3",
@@ -439,6 +443,8 @@ TEST_F(ProgramFilesTest, CheckRestoresMissingPanelsOfOneAddressOnly) {
          ""},
         {"short identifier left alone", "Короткий", "0", "Objects/short.pnlx", "01001FA1B2C\r\n",
          ""},
+        {"address that is a path left alone", "Путь", "0", "Objects/path.pnlx", "01/../A1B2C3\r\n",
+         ""},
         {"present panel left alone", "Есть", "0", "Objects\\Present.pnlx", "01001FA1B2C3\r\n", ""},
     };
     for (const Row& row : rows) db->AddObject(row.name, row.parent, row.path, row.devices);
@@ -474,8 +480,8 @@ TEST_F(ProgramFilesTest, CheckRestoresMissingPanelsOfOneAddressOnly) {
     EXPECT_TRUE(DeviceRows().isEmpty());
     QStringList expected;
     for (int i = 1; i <= int(std::size(rows)); ++i)
-        expected << QString("%1/7 Проверка файлов программы 500").arg(i);
-    expected << "7/7 Проверка файлов программы 0";
+        expected << QString("%1/8 Проверка файлов программы 500").arg(i);
+    expected << "8/8 Проверка файлов программы 0";
     EXPECT_EQ(progress, expected);
     // Both copies of the registry agree.
     auto disk = db->Connection().Prepare("SELECT PNLXFile FROM main.Objects ORDER BY ID");

@@ -45,6 +45,13 @@ QStringList DeviceListLines(const QString& list) {
 
 }  // namespace
 
+bool DeviceParts::usable() const {
+    if (address.size() != 10) return false;
+    for (QChar ch : address)
+        if (ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch.isNull()) return false;
+    return true;
+}
+
 DeviceParts SplitDeviceID(const QString& deviceID) {
     DeviceParts parts;
     parts.address = deviceID.mid(2, 10);

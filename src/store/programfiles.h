@@ -20,7 +20,9 @@ struct DeviceParts {
     QString address;  // up to ten characters; exactly ten for a usable identifier
     QString key;
     int modelNumber = 0;  // 0 when the four characters are not hexadecimal
-    bool usable() const { return address.size() == 10; }
+    // Ten address characters, none of them a path separator or NUL: the address becomes
+    // part of a file name, and registry texts are typed in by hand.
+    bool usable() const;
 };
 DeviceParts SplitDeviceID(const QString& deviceID);
 
