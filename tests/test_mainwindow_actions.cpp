@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
@@ -19,9 +20,12 @@
 #include "app/mainwindow.h"
 #include "app/modemlink.h"
 #include "app/panelform.h"
+#include "app/stationapp.h"
+#include "app/statuslamp.h"
 #include "app/storeadapter.h"
 #include "codec/encoder.h"
 #include "codec/panelmodel.h"
+#include "common/errors.h"
 #include "common/programfolder.h"
 #include "dialogs/dataeditor.h"
 #include "dialogs/senddataconfig.h"
@@ -242,6 +246,52 @@ TEST_F(PanelActionsTest, TabPageShowsItsControlsAndHidesThoseWithoutAPage) {
     }
     EXPECT_GT(checked, 0);
     EXPECT_TRUE(form->widgetFor(tabs)->isVisibleTo(form));
+}
+
+TEST_F(PanelActionsTest, DraggingALargePanelIsHeldAtTheAreaEdges) {
+    AddPanelObject("КНС-042", kKns);
+    PanelForm* form = Show("КНС-042");
+    ASSERT_NE(form, nullptr);
+    // An area narrower than the panel, and the panel at its left edge.
+    const QSize area(form->width() - 100, form->height() + 50);
+    main->PNLXWindow->setFixedSize(area);
+    QApplication::processEvents();
+    form->move(0, 25);
+    QWidget* surface = form->view();
+    auto mouse = [&](const char* handler, QPoint pos) {
+        PanelEvent e;
+        e.handler = handler;
+        e.element = -1;
+        e.widget = surface;
+        e.pos = pos;
+        e.buttons = Qt::LeftButton;
+        main->HandlePanelEvent(e);
+    };
+    mouse("MyControlMouseDown", {200, 50});
+    EXPECT_EQ(surface->cursor().shape(), Qt::SizeAllCursor);
+    mouse("MyControlMouseMove", {260, 50});  // to the right: held at left 0
+    EXPECT_EQ(form->x(), 0);
+    for (int x = 240; x > 0; x -= 20) mouse("MyControlMouseMove", {x, 50});
+    // Pulled left far enough: the right edge is back at the area's right edge.
+    EXPECT_EQ(form->x() + form->width(), area.width());
+    mouse("MyControlMouseUp", {0, 50});
+    EXPECT_NE(surface->cursor().shape(), Qt::SizeAllCursor);
+    // A wider area slides the panel so that no gap opens on the right.
+    main->PNLXWindowCanResize(area.width() + 40, area.height());
+    EXPECT_EQ(form->x() + form->width(), area.width() + 40);
+}
+
+TEST_F(PanelActionsTest, ErrorsOfAnOperationAreShownAndTheProgramGoesOn) {
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    EXPECT_FALSE(RunReportingErrors([] { throw StationError("Файл панели повреждён"); }));
+    EXPECT_EQ(shown, "Файл панели повреждён");
+    EXPECT_TRUE(RunReportingErrors([] {}));
 }
 
 TEST_F(PanelActionsTest, BalanceCellAsksForABalanceCheck) {
