@@ -612,6 +612,17 @@ TEST(Formula, DivisionByZeroFails) {
     }
 }
 
+TEST(Formula, IntegerOperationBeyond64BitsFails) {
+    PanelModel panel = FormulaPanel("[A]D[B]", "1E30", "2");
+    try {
+        codec::EvaluateCalcFields(panel);
+        FAIL() << "no error";
+    } catch (const StationError& e) {
+        EXPECT_TRUE(e.message().contains(U("вне диапазона"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(panel.caption(4), "1E30") << "the caption shows the value before the operation";
+}
+
 TEST(Formula, CalculatedFieldsRunInOrderAfterAPacket) {
     // C1 reads C2 before C2 is recomputed; a division error stops the fields after it.
     auto calc = [](const QString& name, const QString& formula, const QString& caption) {

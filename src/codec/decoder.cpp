@@ -40,12 +40,11 @@ void ApplyList(PanelModel& panel, int index, const QString& list, const QString&
     panel.setColor(index, ReadIntValue(ListLookup(list, key, 2), kWhite));
 }
 
-qint64 Trunc64(double value, const QString& label) {
-    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) {
-        throw StationError(QString("Формула поля %1: значение %2 вне диапазона целых чисел")
-                               .arg(label, regional::FloatToText(value, 15)));
-    }
-    return static_cast<qint64>(std::trunc(value));
+// Truncates toward zero into 64 bits; false when the real does not fit.
+bool Trunc64(double value, qint64* out) {
+    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) return false;
+    *out = static_cast<qint64>(std::trunc(value));
+    return true;
 }
 
 // Applies the rule of the element's kind to one packet; the element's identifier matched.
@@ -271,10 +270,16 @@ void EvaluateCalcField(PanelModel& panel, int field, const QString& description,
             acc = x;
         } else {
             const QChar op = i - 1 < formula.operators.size() ? formula.operators[i - 1] : QChar();
-            const QString label = ElementLabel(panel, field);
             auto divisionByZero = [&] {
                 publish();
-                return DivisionError(QString("Деление на ноль в формуле поля %1").arg(label));
+                return DivisionError(
+                    QString("Деление на ноль в формуле поля %1").arg(ElementLabel(panel, field)));
+            };
+            auto outOfRange = [&](double value) {
+                publish();
+                return StationError(
+                    QString("Формула поля %1: значение %2 вне диапазона целых чисел")
+                        .arg(ElementLabel(panel, field), regional::FloatToText(value, 15)));
             };
             if (op == '+') {
                 acc += x;
@@ -286,9 +291,11 @@ void EvaluateCalcField(PanelModel& panel, int field, const QString& description,
                 if (x == 0) throw divisionByZero();
                 acc /= x;
             } else if (op == 'D' || op == 'M') {
-                const qint64 divisor = Trunc64(x, label);
+                qint64 divisor = 0;
+                qint64 dividend = 0;
+                if (!Trunc64(x, &divisor)) throw outOfRange(x);
                 if (divisor == 0) throw divisionByZero();
-                const qint64 dividend = Trunc64(acc, label);
+                if (!Trunc64(acc, &dividend)) throw outOfRange(acc);
                 // The one quotient that does not fit 64 bits.
                 if (dividend == INT64_MIN && divisor == -1) {
                     acc = op == 'D' ? -static_cast<double>(INT64_MIN) : 0;
