@@ -4,13 +4,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include "common/programfolder.h"
 #include "dialogs/dataeditor.h"
 #include "dialogs/senddataconfig.h"
 #include "service/about.h"
@@ -130,6 +133,13 @@ TEST(DataEditor, CancelReportsRejection) {
 }
 
 TEST(MainOptions, ListenButtonsPlayEvenWithSwitchesOff) {
+    // The shipped sounds in a program folder: playing them must neither block nor fail
+    // where there is no audio device.
+    QTemporaryDir home;
+    programfolder::SetPath(home.path());
+    sounds::InstallDefaultSounds(home.path());
+    for (const char* name : {"Alarm", "NewData", "DataOut"})
+        EXPECT_GT(QFileInfo(sounds::SoundFile(name)).size(), 44) << name;
     SoundPlayer player;
     TF_MainOptions options(&player);
     options.setAlarmSoundEnabled(false);
