@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "codec/panelmodel.h"
+#include "common/ansi.h"
 
 using namespace codec;
 
@@ -570,4 +571,40 @@ TEST(PanelCommands, ReaddressAndIds) {
     EXPECT_EQ(built.container.language, 0x0419);
     EXPECT_EQ(pnlx::WriteText(built.root), pnlx::WriteText(original.root));
     EXPECT_NE(run({"panel", "dump", dir.filePath("none.pnlx")}), 0);
+}
+
+// The designer's text of the cabinet panel builds both cabinet files byte for byte: 8-bit
+// strings in the 16-bit container, and Unicode strings in the container of a template.
+TEST(PanelCommands, BuildFromDesignerText) {
+    QTemporaryDir dir;
+    const QString utf8Text = QStringLiteral(PANEL_FIXTURES_DIR "/Шкаф[A1B2C3].dfm.txt");
+    const QString ansiText = dir.filePath("ansi.txt");
+    QFile f(ansiText);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ansi::Encode(QString::fromUtf8(ReadAll(utf8Text))));
+    f.close();
+    struct Row {
+        const char* what;
+        QString text;
+        QStringList options;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"UTF-8 text, 8-bit strings", utf8Text, {}, Fixture("Шкаф[A1B2C3]")},
+        {"Windows-1251 text, 8-bit strings", ansiText, {}, Fixture("Шкаф[A1B2C3]")},
+        {"Unicode strings in the template's container",
+         utf8Text,
+         {"--unicode", "--template", Fixture("Шкаф[01000AD4E5F6]")},
+         Fixture("Шкаф[01000AD4E5F6]")},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const QString out = dir.filePath("built.pnlx");
+        QProcess p;
+        p.start(QStringLiteral(BIN_DIR "/stationctl"),
+                QStringList{"panel", "build", r.text, out} + r.options);
+        ASSERT_TRUE(p.waitForFinished(-1));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(ReadAll(out), ReadAll(r.expected));
+    }
 }

@@ -2,8 +2,11 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <QStringDecoder>
+
 #include "codec/panelmodel.h"
 #include "command.h"
+#include "common/ansi.h"
 #include "pnlx/panelfile.h"
 
 namespace {
@@ -19,6 +22,13 @@ void PrintText(QString text) {
 int Usage(const char* usage) {
     Err(QStringLiteral("usage: stationctl %1").arg(QString::fromUtf8(usage)));
     return 2;
+}
+
+// Panel texts are UTF-8; texts saved by older designers are Windows-1251.
+QString TextOfFile(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? ansi::Decode(bytes) : text;
 }
 
 constexpr char kDumpUsage[] = "panel dump FILE [--encoded]";
@@ -68,7 +78,7 @@ int RunBuild(const QStringList& args) {
         return 1;
     }
     pnlx::PanelFile file;
-    file.root = pnlx::ReadText(QString::fromUtf8(in.readAll()), storage, args[0]);
+    file.root = pnlx::ReadText(TextOfFile(in.readAll()), storage, args[0]);
     if (!templatePath.isEmpty()) {
         // A new file takes the container of the template it came from.
         const pnlx::PanelFile tmpl = pnlx::ReadPanelFile(templatePath);
