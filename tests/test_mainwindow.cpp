@@ -502,3 +502,40 @@ TEST(PanelPlacement, SpinHoursMinutesKeepsMinutesBelowSixty) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole start-up: the journal's start row reaches the recent-events list, so the list
+// existed before the data module; the exit row is written when the station goes.
+TEST(StationStartUp, DataModuleComesAfterTheMainWindowAndRecordsStartAndExit) {
+    QTemporaryDir home;
+    programfolder::SetPath(home.path());
+    {
+        Station station;
+        station.Start();
+        TF_Main* main = station.mainWindow();
+        ASSERT_NE(main, nullptr);
+        EXPECT_TRUE(QFile::exists(home.filePath("DB.ABS")));
+        ASSERT_GE(main->EventsSmartList->count(), 1);
+        EXPECT_TRUE(main->EventsSmartList->item(0)->text().contains("Запуск программы"));
+        EXPECT_NE(main->windows().options, nullptr);
+        EXPECT_NE(main->windows().about, nullptr);
+        EXPECT_NE(main->windows().sendDataConfig, nullptr);
+        EXPECT_NE(main->windows().dataEditor, nullptr);
+        EXPECT_NE(main->windows().modem, nullptr);
+        EXPECT_TRUE(QFile::exists(home.filePath("Alarm.wav")));
+        main->show();
+        main->close();
+        EXPECT_TRUE(QFile::exists(home.filePath("ProgrammConfig.ini")));
+    }
+    DBManager db(home.path());
+    db.DataModuleCreate();
+    QList<EventListRow> rows;
+    db.LoadEventList(&rows, {}, {}, "01.01.2000 00:00:00", "31.12.2099 23:59:59");
+    QStringList names;
+    for (const EventListRow& row : rows) names << row.name;
+    EXPECT_TRUE(names.contains("Выход из программы")) << names.join(", ").toStdString();
+    EXPECT_TRUE(QFile::exists(home.filePath("ModemConfig.ini")));
+}
+
+}  // namespace
