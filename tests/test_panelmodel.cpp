@@ -495,6 +495,7 @@ TEST(PanelModelOperations, SpinValueFollowsTheEditor) {
         {"above the range", SpinMode::Float, 2, -90, 90, 120, 90},
         {"below the range", SpinMode::Integer, 0, -720, 720, -800, -720},
         {"equal bounds mean no range", SpinMode::Integer, 0, 0, 0, -800, -800},
+        {"bounds stored the wrong way round", SpinMode::Integer, 0, 10, -10, 5, 10},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);

@@ -253,7 +253,13 @@ SpinState PanelModel::spin(int index) const {
 void PanelModel::setSpinValue(int index, double value) {
     const SpinState s = spin(index);
     double v = value;
-    if (s.maxValue != s.minValue) v = std::clamp(v, s.minValue, s.maxValue);
+    if (s.maxValue != s.minValue) {
+        // As the editor checks it; stored bounds in the wrong order must not break this.
+        if (v < s.minValue)
+            v = s.minValue;
+        else if (v > s.maxValue)
+            v = s.maxValue;
+    }
     if (s.mode == SpinMode::Integer) {
         v = std::nearbyint(v);
     } else if (std::isfinite(v)) {

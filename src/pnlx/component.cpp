@@ -144,8 +144,18 @@ void Value::setReal(long double value) {
             return;
         }
         case ValueType::Currency: {
+            // Out-of-range and undefined values saturate rather than overflow.
             const long double scaled = value * 10000.0L;
-            integer = static_cast<qint64>(scaled < 0 ? scaled - 0.5L : scaled + 0.5L);
+            constexpr long double kMax =
+                static_cast<long double>(std::numeric_limits<qint64>::max());
+            if (!(scaled == scaled))
+                integer = 0;
+            else if (scaled >= kMax)
+                integer = std::numeric_limits<qint64>::max();
+            else if (scaled <= -kMax)
+                integer = std::numeric_limits<qint64>::min();
+            else
+                integer = static_cast<qint64>(scaled < 0 ? scaled - 0.5L : scaled + 0.5L);
             return;
         }
         default:
