@@ -5,3 +5,6 @@ if(TARGET panelview)
     station_add_test(NAME panelview_test SOURCES test_panelview.cpp
                      LIBS panelview codec pnlx Qt6::Test GUI)
 endif()
+if(TARGET panelview_test AND TARGET stationctl)
+    add_dependencies(panelview_test stationctl)
+endif()

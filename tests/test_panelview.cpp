@@ -4,11 +4,14 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QScrollArea>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -589,6 +592,61 @@ TEST(PanelViewLookup, WidgetsComponentsAndContextLines) {
     Shown tricky(kTricky);
     EXPECT_EQ(tricky.view->contextLine(tricky.index("Panel_CR"), 1), "Поле IntDataField");
     EXPECT_EQ(tricky.view->contextLine(tricky.index("Panel_LF"), 2), "x");
+}
+
+TEST(PanelRenderCommand, WritesThePreviewAndReportsDecodingFailures) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fixtures = QString::fromUtf8(PANEL_FIXTURES_DIR) + "/";
+    struct Row {
+        const char* what;
+        QStringList args;
+        int exitCode;
+        QSize size;  // empty: no picture expected
+    };
+    const QString out = dir.filePath("panel.png");
+    const QString wrongClassPacket = "0300" + QString(30, '0') +
+                                     "0000"
+                                     "020000000000"
+                                     "00";
+    const Row rows[] = {
+        {"panel file", {fixtures + QString::fromUtf8(kPump), out}, 0, {664, 456}},
+        {"text form, second page",
+         {fixtures + QString::fromUtf8("Шкаф[A1B2C3].dfm.txt"), out, "--page", "1"},
+         0,
+         {664, 456}},
+        {"packets decoded",
+         {fixtures + QString::fromUtf8(kLight), out,
+          "0F01"
+          "08FC"
+          "04D2"
+          "0000"
+          "0000"
+          "010012C0FFEE"
+          "00"},
+         0,
+         {600, 420}},
+        {"decoding stops at a wrong class, the preview is still drawn",
+         {fixtures + QString::fromUtf8(kTricky), out, wrongClassPacket},
+         1,
+         {640, 400}},
+        {"missing file", {dir.filePath("nothing.pnlx"), out}, 1, {}},
+        {"too few arguments", {fixtures + QString::fromUtf8(kPump)}, 2, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QFile::remove(out);
+        QProcess p;
+        p.start(QString::fromUtf8(BIN_DIR) + "/stationctl",
+                QStringList{"panel", "render"} + r.args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), r.exitCode) << p.readAllStandardError().toStdString();
+        if (r.size.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(out));
+            continue;
+        }
+        EXPECT_EQ(QImage(out).size(), r.size);
+    }
 }
 
 }  // namespace

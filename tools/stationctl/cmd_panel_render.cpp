@@ -75,7 +75,7 @@ int RunRender(const QStringList& argsIn) {
     }
     stationctl::Out(
         QStringLiteral("%1: %2 x %3").arg(args[1]).arg(image.width()).arg(image.height()));
-    return 0;
+    return status;
 }
 
 stationctl::Registrar registrar({"panel render",
