@@ -6,8 +6,8 @@
 
 #include "codec/decoder.h"
 #include "codec/panelmodel.h"
-#include "common/errors.h"
 #include "command.h"
+#include "common/errors.h"
 #include "panelview/panelview.h"
 #include "pnlx/panelfile.h"
 
