@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -375,6 +376,25 @@ TEST_F(MainWindowTest, IconPassMarksEveryNodeFromTheStore) {
     EXPECT_EQ(icon("Авария"), 4);
 }
 
+TEST_F(MainWindowTest, RunningIconThreadPaintsTheTreeAndStopsAtClose) {
+    AddObject("Пустой", "", "");
+    main->setIconThreadEnabled(true);
+    main->show();
+    ASSERT_NE(main->iconThread(), nullptr);
+    QTreeWidgetItem* node = FindTreeNode(main->Tree_ObjectList, "Пустой");
+    ASSERT_NE(node, nullptr);
+    // The worker hands its steps to this thread: let them run until the first pass is done.
+    // The deadline only guards against a hang; nothing is measured.
+    QDeadlineTimer guard(60000);
+    while (NodeIcon(node) < 0 && !guard.hasExpired())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_EQ(NodeIcon(node), 7);
+    main->close();
+    // Destroying the window joins the thread; a pending step must not hold it up.
+    main.reset();
+    SUCCEED();
+}
+
 TEST_F(MainWindowTest, PhoneListOfAGroupHasASharedDeviceOnce) {
     AddObject("Район", "", "");
     AddObject("Насосная 1", "Район", "", "010000000001");
@@ -415,8 +435,9 @@ TEST_F(MainWindowTest, TerminationSignalClosesLikeTheOperator) {
     CloseOnTerminationSignals(main.get());
     ASSERT_FALSE(QFile::exists(ini()));
     std::raise(SIGTERM);
-    for (int i = 0; i < 1000 && main->isVisible(); ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QDeadlineTimer guard(60000);  // guards against a hang only
+    while (main->isVisible() && !guard.hasExpired())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     EXPECT_FALSE(main->isVisible());
     EXPECT_TRUE(QFile::exists(ini()));
 }
