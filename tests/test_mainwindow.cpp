@@ -299,6 +299,14 @@ TEST_F(MainWindowTest, UnreadablePanelFileReportsAndLaterLoadsStillWork) {
     main->show();
     EXPECT_ANY_THROW(main->LoadPNLXForm(bad.fileName(), main->PNLXWindow, true));
     EXPECT_EQ(main->shownPanel(), nullptr);
+    // Through the tree: the error escapes to the handler and the history is not left over
+    // from the object shown before.
+    Select("КНС-042");
+    ASSERT_GT(main->Tree_HistoryList->topLevelItemCount(), 0);
+    EXPECT_ANY_THROW(Select("Испорченная"));
+    EXPECT_EQ(main->shownPanel(), nullptr);
+    EXPECT_EQ(main->Tree_HistoryList->topLevelItemCount(), 0);
+    main->Tree_ObjectList->setCurrentItem(nullptr);
     PanelForm* hidden = main->LoadPNLXForm("Objects/" + kKnsFile, main->PNLXWindow, false);
     ASSERT_NE(hidden, nullptr);
     EXPECT_FALSE(hidden->isVisible());
@@ -517,6 +525,7 @@ TEST(PanelPlacement, SpinHoursMinutesKeepsMinutesBelowSixty) {
         double in, out;
     } cases[] = {{"fraction above .59 becomes .59", 12.75, 12.59},
                  {"valid value unchanged", 12.59, 12.59},
+                 {"a thousandth above .59 is too much", 12.591, 12.59},
                  {"whole hours unchanged", 7.0, 7.0},
                  {"negative left as it is", -3.75, -3.75}};
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(ClampHoursMinutes(c.in), c.out) << c.name;

@@ -59,7 +59,14 @@ void TF_Main::Tree_ObjectListChange(QTreeWidgetItem* node) {
     Timer_NewDataClear->stop();
     if (!node || !Tree_ObjectList->isEnabled() || !store_) return;
     const QString file = store_->GetObjectPNLXFile(store_->GetObjectID(node->text(0)));
-    LoadPNLXForm(file, PNLXWindow, true);
+    try {
+        LoadPNLXForm(file, PNLXWindow, true);
+    } catch (...) {
+        // An unreadable file: the error goes to the operator, and the history of the
+        // object shown before must not stay under this one.
+        Tree_HistoryList->clear();
+        throw;
+    }
     FillHistoryList();
     if (!shownPanel_) {
         Tree_HistoryList->clear();
@@ -223,6 +230,8 @@ void TF_Main::OnPanelClick(const PanelEvent& e) {
         store_->AddEvent(
             "Выполнение команды \"" + model.hintValue(e.element, "Название элемента") + "\"",
             "Действие оператора", shownObjectName_, QString(), QString(), 0);
+        // What the operator is still typing belongs to the command.
+        form->view()->syncToModel();
         const QString command = codec::EncodeCommand(model, e.element);
         int choice = 0;
         if (windows_.sendDataConfig) {

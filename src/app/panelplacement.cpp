@@ -49,7 +49,7 @@ QPoint DragPanelStep(const QRect& panel, const QSize& area, const QPoint& mouse,
 double ClampHoursMinutes(double value) {
     if (value < 0) return value;
     const double whole = std::floor(value);
-    // Compared in hundredths so that 12.59 stored as 12.589999... is not taken for more.
-    if (std::llround((value - whole) * 100) > 59) return whole + 0.59;
+    // A small tolerance so that 12.59 stored as 12.590000001 is not taken for more.
+    if (value - whole > 0.59 + 1e-9) return whole + 0.59;
     return value;
 }
