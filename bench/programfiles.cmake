@@ -1,0 +1,1 @@
+station_add_bench(NAME programfiles_bench SOURCES programfiles_bench.cpp LIBS store codec)
