@@ -52,7 +52,13 @@ class ProgramFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        home = dir.path();
+        StartIn(dir.path());
+    }
+
+    // A program folder with empty Src/ and Objects/ and a new DB.ABS, as the station starts.
+    void StartIn(const QString& folder) {
+        db.reset();
+        home = folder;
         ASSERT_TRUE(QDir(home).mkpath("Src"));
         ASSERT_TRUE(QDir(home).mkpath("Objects"));
         db = std::make_unique<DBManager>(home);
@@ -63,6 +69,7 @@ protected:
         };
         db->DataModuleCreate();
         steps.clear();
+        progress.clear();
         startEvents = Events().size();
     }
     void TearDown() override { db.reset(); }
@@ -225,6 +232,13 @@ TEST_F(ProgramFilesTest, UnknownDeviceGetsAnObjectMadeFromItsTemplate) {
          "Шкаф-031",
          "Objects/Шкаф-031[00001FA1B2C3].pnlx",
          {"01001FA1B2C3×17", "05001FA1B2C3×7"}},
+        {"upper-case extension from a Windows folder",
+         kCabinet,
+         "Шкаф[A1B2C3].PNLX",
+         "01001FA1B2C3",
+         "Шкаф-031",
+         "Objects/Шкаф-031[00001FA1B2C3].pnlx",
+         {"01001FA1B2C3×17", "05001FA1B2C3×7"}},
         {"model number of three digits",
          kCabinet,
          kCabinet,
@@ -245,13 +259,7 @@ TEST_F(ProgramFilesTest, UnknownDeviceGetsAnObjectMadeFromItsTemplate) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         QTemporaryDir caseDir;
-        home = caseDir.path();
-        ASSERT_TRUE(QDir(home).mkpath("Src") && QDir(home).mkpath("Objects"));
-        db = std::make_unique<DBManager>(home);
-        db->OnRecentEvent = [this](const QString& line, int) { steps << "event " + line; };
-        db->DataModuleCreate();
-        startEvents = Events().size();
-        steps.clear();
+        StartIn(caseDir.path());
         AddTemplate(row.fixture, row.templateName);
 
         ASSERT_TRUE(Register(row.id, "79005550000"));
@@ -315,13 +323,7 @@ TEST_F(ProgramFilesTest, UnknownDeviceWithoutTemplateJournalsExactlyTheFailure) 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         QTemporaryDir caseDir;
-        home = caseDir.path();
-        ASSERT_TRUE(QDir(home).mkpath("Src") && QDir(home).mkpath("Objects"));
-        db = std::make_unique<DBManager>(home);
-        db->OnRecentEvent = [this](const QString& line, int) { steps << "event " + line; };
-        db->DataModuleCreate();
-        startEvents = Events().size();
-        steps.clear();
+        StartIn(caseDir.path());
         row.prepare(home);
 
         EXPECT_FALSE(Register(row.id));
