@@ -54,8 +54,15 @@ TEST(CommonRegional, FloatGeneralForm) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(regional::FloatToText(c.value), QString::fromUtf8(c.text)) << c.value;
-    EXPECT_EQ(regional::FloatToFixed(12.5, 2), "12,50");
-    EXPECT_EQ(regional::FloatToFixed(-0.004, 1), "-0,0");
+    struct Fixed { double value; int decimals; const char* text; };
+    const Fixed fixed[] = {
+        {12.5, 2, "12,50"},      {0.25, 1, "0,3"},        {1.005, 2, "1,01"},
+        {-0.25, 1, "-0,3"},      {-0.004, 1, "-0,0"},     {9.996, 2, "10,00"},
+        {0, 0, "0"},             {2.5, 0, "3"},           {123456.789, 1, "123456,8"},
+        {0.000123, 5, "0,00012"}, {1e-20, 2, "0,00"},    {55.45, 2, "55,45"},
+    };
+    for (const Fixed& f : fixed)
+        EXPECT_EQ(regional::FloatToFixed(f.value, f.decimals), f.text) << f.value << " " << f.decimals;
 }
 
 TEST(CommonRegional, ReadingNumbers) {

@@ -2,6 +2,7 @@
 #include "common/regional.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -107,12 +108,44 @@ QString FloatToText(double value, int precision) {
 }
 
 QString FloatToFixed(double value, int decimals) {
-    if (decimals < 0) decimals = 0;
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    decimals = std::clamp(decimals, 0, 18);
+    if (!std::isfinite(value)) return FloatToText(value);
+    // The target's fixed format works on the decimal digits of the value (15 significant
+    // ones for a double) and rounds a half away from zero: 0,25 -> 0,3 and 1,005 -> 1,01,
+    // where plain binary rounding would give 0,2 and 1,00.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", value);
     QString s = QString::fromLatin1(buf);
-    s.replace('.', DecimalSeparator());
-    return s;
+    const qsizetype e = s.indexOf('e');
+    const int exponent = s.mid(e + 1).toInt();
+    QString mantissa = s.left(e);
+    const bool negative = mantissa.startsWith('-');
+    if (negative) mantissa.remove(0, 1);
+    QString digits = mantissa.remove('.');  // 15 digits, value = 0.digits x 10^(exponent+1)
+    int pointPos = exponent + 1;             // digits before the decimal point
+    if (pointPos < 0) {
+        digits = QString(-pointPos, '0') + digits;
+        pointPos = 0;
+    }
+    if (digits.size() < pointPos + decimals + 1) digits += QString(pointPos + decimals + 1 - digits.size(), '0');
+    // Keep pointPos + decimals digits, round on the next one.
+    QString kept = digits.left(pointPos + decimals);
+    if (digits[pointPos + decimals].unicode() >= '5') {
+        int i = kept.size() - 1;
+        while (i >= 0 && kept[i] == '9') kept[i--] = '0';
+        if (i >= 0)
+            kept[i] = QChar(kept[i].unicode() + 1);
+        else {
+            kept.prepend('1');
+            ++pointPos;
+        }
+    }
+    QString whole = kept.left(pointPos);
+    while (whole.size() > 1 && whole.startsWith('0')) whole.remove(0, 1);
+    if (whole.isEmpty()) whole = "0";
+    QString out = whole;
+    if (decimals > 0) out += DecimalSeparator() + kept.mid(pointPos, decimals);
+    return negative ? "-" + out : out;
 }
 
 bool TryTextToFloat(const QString& text, double* value) {

@@ -27,7 +27,8 @@ bool ParseDateTime(const QString& text, QDateTime* moment);
 
 // Reals with the regional separator. General form: at most `precision` significant
 // digits, no trailing zeros, exponent form only for very large or very small magnitudes
-// (123,45; 1E20; 1,5E-7). Fixed form: exactly `decimals` digits after the separator.
+// (123,45; 1E20; 1,5E-7). Fixed form: exactly `decimals` digits after the separator, a
+// half rounded away from zero on the value's 15 significant digits.
 QString FloatToText(double value, int precision = 15);
 QString FloatToFixed(double value, int decimals);
 
