@@ -314,9 +314,9 @@ void Binder::build() {
     QFont font = vcl::DefaultFont();
     QColor fontColor(Qt::black);
     if (HasFont(root)) {
-        const vcl::FontSpec spec = StoredFont(root);
-        font = vcl::ApplyFont(font, spec);
-        if (spec.color.isValid()) fontColor = spec.color;
+        const vcl::FontSpec stored = StoredFont(root);
+        font = vcl::ApplyFont(font, stored);
+        if (stored.color.isValid()) fontColor = stored.color;
     }
     view_->setFont(font);
     SetTextColor(view_, fontColor);
@@ -373,9 +373,9 @@ void Binder::buildChildren(const pnlx::Component& parent, QWidget* host, const Q
         el.fontColor = fontColor;
         // A stored font applies unless the control asks for its parent's.
         if (HasFont(c) && !c.boolValue(u"ParentFont", false)) {
-            const vcl::FontSpec spec = StoredFont(c);
-            el.font = vcl::ApplyFont(font, spec);
-            if (spec.color.isValid()) el.fontColor = spec.color;
+            const vcl::FontSpec stored = StoredFont(c);
+            el.font = vcl::ApplyFont(font, stored);
+            if (stored.color.isValid()) el.fontColor = stored.color;
         }
         for (const pnlx::Property& p : c.properties)
             if (p.name.startsWith(QLatin1String("On")) && p.value.type == pnlx::ValueType::Ident)

@@ -21,23 +21,23 @@ QStringList FamiliesFor(const QString& windowsName) {
     return {windowsName.trimmed(), "DejaVu Sans"};
 }
 
-QFont ApplyFont(const QFont& base, const FontSpec& spec) {
+QFont ApplyFont(const QFont& base, const FontSpec& stored) {
     QFont f = base;
-    if (!spec.name.isEmpty()) f.setFamilies(FamiliesFor(spec.name));
-    if (spec.hasHeight && spec.height != 0) {
+    if (!stored.name.isEmpty()) f.setFamilies(FamiliesFor(stored.name));
+    if (stored.hasHeight && stored.height != 0) {
         // A negative height is the character height without internal leading; a positive one
         // is the cell height, of which the character takes about 5/6.
-        const int px = spec.height < 0 ? -spec.height : qMax(1, spec.height * 5 / 6);
+        const int px = stored.height < 0 ? -stored.height : qMax(1, stored.height * 5 / 6);
         f.setPixelSize(px);
-    } else if (spec.hasSize && spec.size != 0) {
-        const int pt = spec.size < 0 ? -spec.size : spec.size;
+    } else if (stored.hasSize && stored.size != 0) {
+        const int pt = stored.size < 0 ? -stored.size : stored.size;
         f.setPixelSize(qMax(1, (pt * 96 + 36) / 72));
     }
-    if (spec.hasStyle) {
-        f.setBold(spec.style.contains("fsBold"));
-        f.setItalic(spec.style.contains("fsItalic"));
-        f.setUnderline(spec.style.contains("fsUnderline"));
-        f.setStrikeOut(spec.style.contains("fsStrikeOut"));
+    if (stored.hasStyle) {
+        f.setBold(stored.style.contains("fsBold"));
+        f.setItalic(stored.style.contains("fsItalic"));
+        f.setUnderline(stored.style.contains("fsUnderline"));
+        f.setStrikeOut(stored.style.contains("fsStrikeOut"));
     }
     return f;
 }

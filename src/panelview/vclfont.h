@@ -23,8 +23,8 @@ struct FontSpec {
 // The families a Windows font name is drawn with here (fonts with Cyrillic glyphs).
 QStringList FamiliesFor(const QString& windowsName);
 
-// Applies the spec over `base` (the parent's font) and returns the result.
-QFont ApplyFont(const QFont& base, const FontSpec& spec);
+// Applies the stored font settings over `base` (the parent's font) and returns the result.
+QFont ApplyFont(const QFont& base, const FontSpec& stored);
 
 // The toolkit's default font: MS Sans Serif, height -11.
 QFont DefaultFont();
