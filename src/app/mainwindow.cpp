@@ -25,11 +25,15 @@
 #include "app/objecttree.h"
 #include "app/panelform.h"
 #include "app/phonelist.h"
+#include "app/stationapp.h"
 #include "app/stationstore.h"
 #include "app/statuslamp.h"
+#include "codec/panelmodel.h"
 #include "common/programfolder.h"
+#include "events/incomingevents.h"
 #include "service/about.h"
 #include "service/mainoptions.h"
+#include "service/sounds.h"
 
 QColor ColorFromValue(int value) {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
@@ -239,7 +243,6 @@ QWidget* TF_Main::BuildTopBar() {
     bannerLayout->addWidget(bannerText, 1);
     bannerLayout->addWidget(accept);
     Panel2->hide();
-    alarmGradientStart_ = "255";
 
     EventsSmartList = new QListWidget(bar);
     EventsSmartList->setObjectName("EventsSmartList");
@@ -422,9 +425,45 @@ void TF_Main::closeEvent(QCloseEvent* event) {
 
 // --- Modem link receivers --------------------------------------------------------------
 
-void TF_Main::OnModemSMS(const QString&, const QString&, const QString&, const QString&) {}
-void TF_Main::OnModemEvent(const QString&, const QString&, const QString&) {}
-void TF_Main::OnModemCall(const QString&) {}
+void TF_Main::AttachIncomingEvents(DBManager& db, const QString& programFolder) {
+    incoming_ = std::make_unique<IncomingEvents>(db, programFolder);
+    IncomingEvents::Hooks& h = incoming_->hooks;
+    h.ShowAlarmBanner = [this] { ShowAlarmBanner(); };
+    h.AcknowledgeAlarm = [this] { AlarmAccepted(); };
+    // The options window holds the switches and the player; without it the station is quiet.
+    h.SoundEnabled = [this](const QString& name) {
+        TF_MainOptions* o = windows_.options;
+        if (!o) return false;
+        return name == "Alarm"     ? o->alarmSoundEnabled()
+               : name == "NewData" ? o->newDataSoundEnabled()
+               : name == "DataOut" ? o->dataOutSoundEnabled()
+                                   : false;
+    };
+    h.PlaySound = [this](const QString& name) {
+        if (windows_.options && windows_.options->player()) windows_.options->player()->Play(name);
+    };
+    h.ShownPanel = [this]() -> codec::PanelModel* {
+        return shownPanel_ ? &shownPanel_->model() : nullptr;
+    };
+    h.ShownPanelIDs = [this] { return panelIds_; };
+    // Asked right after the shown panel's model was decoded; the panel's widgets follow their
+    // model by themselves.
+    h.RefreshHistory = [this] { FillHistoryList(); };
+    h.RefreshObjectList = [this] { RefreshObjectList(); };
+    h.SelectObjectListItem = [this](const QString& name) { SelectObjectListItem(name); };
+    h.ReportError = [](const QString& text) { ShowStationError(text); };
+}
+
+void TF_Main::OnModemSMS(const QString& phone, const QString& date, const QString& time,
+                         const QString& text) {
+    if (incoming_) incoming_->OnModemSMS(phone, date, time, text);
+}
+void TF_Main::OnModemEvent(const QString& name, const QString& description, const QString& phone) {
+    if (incoming_) incoming_->OnModemEvent(name, description, phone);
+}
+void TF_Main::OnModemCall(const QString& phone) {
+    if (incoming_) incoming_->OnModemCall(phone);
+}
 
 // --- Status outputs --------------------------------------------------------------------
 
@@ -458,6 +497,18 @@ void TF_Main::AddRecentEvent(const QString& line, int colour) {
 void TF_Main::AlarmAccepted() {
     Timer_PlayAlarmSnd->stop();
     Panel2->hide();
+}
+
+void TF_Main::ShowAlarmBanner() {
+    Panel2->show();
+    Panel2->raise();
+    // A further alarm keeps the running blink: restarting would delay its next beat.
+    if (!Timer_PlayAlarmSnd->isActive()) Timer_PlayAlarmSnd->start();
+}
+
+int TF_Main::alarmGradientStart() const {
+    const QColor c = static_cast<const GradientStrip*>(Panel2)->start;
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
 }
 
 void TF_Main::Timer_PlayAlarmSndTimer() {

@@ -20,6 +20,8 @@ class StatusLamp;
 class ModemRequests;
 class PanelArea;
 class StationStore;
+class DBManager;
+class IncomingEvents;
 class TF_About;
 class TF_DataEditor;
 class TF_MainOptions;
@@ -89,8 +91,12 @@ public:
     QStringList GetPhoneList(bool forSelectOrTopNode);
 
     // --- Receivers of the modem link's notifications ---
-    // Incoming states, link events and calls are handled by the incoming-event part of the
-    // shell, which is not built yet: for now they are received and dropped.
+    // Creates the receivers over the data module and binds their window steps (banner,
+    // sounds, shown panel, history, tree, error report). Until then notifications are dropped.
+    void AttachIncomingEvents(DBManager& db, const QString& programFolder);
+    IncomingEvents* incomingEvents() const { return incoming_.get(); }
+    // They forward to the receivers. A state message that could not be stored throws, so the
+    // modem link keeps it in the modem and the application's error handler shows why.
     void OnModemSMS(const QString& phone, const QString& date, const QString& time,
                     const QString& text);
     void OnModemEvent(const QString& name, const QString& description, const QString& phone);
@@ -155,6 +161,11 @@ public:
     void BitBtn1Click();   // "Отчёт по объекту"
     void BitBtn4Click();   // clear every new-data marker
     void AlarmAccepted();  // "Принято"
+    // Shows the alarm banner and starts its blink and sound; a banner already shown stays
+    // as it is, its timer running on.
+    void ShowAlarmBanner();
+    // Start colour of the banner's gradient as a colour value 0x00BBGGRR.
+    int alarmGradientStart() const;
     void Timer_NewDataClearTimer();
     void Timer_PlayAlarmSndTimer();
     void Tree_ObjectListChange(QTreeWidgetItem* node);
@@ -190,6 +201,7 @@ private:
     bool shownOnce_ = false;
     bool closing_ = false;
     std::unique_ptr<TSetObjIconThread> iconThread_;
+    std::unique_ptr<IncomingEvents> incoming_;
 
     QPointer<PanelForm> shownPanel_;
     QString shownPanelFile_;
@@ -200,8 +212,6 @@ private:
     bool loading_ = false;
     QSize lastArea_;
     QPoint grab_;
-    QString alarmGradientStart_;
-    QStringList recentColours_;
 };
 
 // Gives the main window's text for an event colour 0x00BBGGRR.

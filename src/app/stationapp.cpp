@@ -21,6 +21,7 @@
 #include "service/progressbar.h"
 #include "service/sounds.h"
 #include "store/dbmanager.h"
+#include "store/programfiles.h"
 
 StationApplication::StationApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -157,8 +158,12 @@ void Station::Start() {
         progress->ShowProgress(pos, max, caption, delay);
     };
     d->db->DataModuleCreate();
+    // Object panels lost since the last run come back from their templates before the
+    // object tree is built.
+    programfiles::CheckProgramFiles(*d->db, programfolder::Path());
     d->store = std::make_unique<DBStationStore>(*d->db);
     main->setStore(d->store.get());
+    main->AttachIncomingEvents(*d->db, programfolder::Path());
     // The modem settings window creates the modem thread; the main window's receivers and
     // status cells are bound before that thread starts.
     d->modem = std::make_unique<TF_Modem>([main](TModemThread& thread) {

@@ -1,0 +1,357 @@
+// Incoming events as the operator sees them in the main window: the alarm banner with its blink
+// and sound, the recent-events list, the shown panel and its history, the new-data markers.
+// Real widgets on the offscreen platform over a real DB.ABS in a temporary program folder.
+#include <gtest/gtest.h>
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/iconthread.h"
+#include "app/mainwindow.h"
+#include "app/objecttree.h"
+#include "app/storeadapter.h"
+#include "common/ansi.h"
+#include "common/programfolder.h"
+#include "events/incomingevents.h"
+#include "modem/linkevents.h"
+#include "service/mainoptions.h"
+#include "service/sounds.h"
+#include "store/dbmanager.h"
+
+namespace {
+
+const QString kKnsFile = QString::fromUtf8("КНС-042[00002A5B6C7D].pnlx");
+const QString kKns = "01002A5B6C7D";  // the device of the КНС-042 panel
+const QString kKnsPhone = "+79000000042";
+const QString kPump = "020000000002";  // object "Насосная", no panel
+const QString kPumpPhone = "+79000000002";
+
+constexpr int kRed = 255;
+constexpr int kGreen = 32768;
+constexpr int kGrey = 15658734;
+
+// The SMS text the modem thread hands over: `size` octets of `fill`, then the trailer.
+QString Sms(const QString& id, int status, char fill = '\x35', int size = 160) {
+    QByteArray bytes(size - 9, fill);
+    bytes.append(char(0));  // interval
+    bytes.append(char(status));
+    bytes.append(QByteArray::fromHex(id.toLatin1()));
+    bytes.append(char(0));
+    return ansi::Decode(bytes);
+}
+
+class MainWindowEventsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        programfolder::SetPath(home.path());
+        QDir(home.path()).mkpath("Objects");
+        QDir(home.path()).mkpath("Src");
+        ASSERT_TRUE(QFile::copy(QString(PANEL_FIXTURES_DIR) + "/" + kKnsFile,
+                                home.filePath("Objects/" + kKnsFile)));
+        db = std::make_unique<DBManager>(home.path());
+        db->Clock = [this] { return now; };
+        db->DataModuleCreate();
+        db->AddObject("КНС-042", "0", "Objects/" + kKnsFile, kKns + "\r\n");
+        db->AddObject("Насосная", "0", "", kPump + "\r\n");
+        db->AddDevice(kKns, kKnsPhone, "", "", "");
+        db->AddDevice(kPump, kPumpPhone, "", "", "");
+        store = std::make_unique<DBStationStore>(*db);
+        main = std::make_unique<TF_Main>();
+        main->setConfigPath(home.filePath("ProgrammConfig.ini"));
+        main->setIconThreadEnabled(false);
+        options = new TF_MainOptions(&player, main.get());
+        StationWindows w;
+        w.options = options;
+        main->setWindows(w);
+        main->setStore(store.get());
+        // The journal's lines reach the window's list, as at start-up.
+        TF_Main* window = main.get();
+        db->OnRecentEvent = [window](const QString& line, int colour) {
+            window->AddRecentEvent(line, colour);
+        };
+        main->AttachIncomingEvents(*db, home.path());
+        main->show();
+        options->setAlarmSoundEnabled(true);
+        options->setNewDataSoundEnabled(true);
+        options->setDataOutSoundEnabled(true);
+    }
+    void TearDown() override {
+        db->OnRecentEvent = nullptr;
+        main.reset();
+        db.reset();
+    }
+
+    // A state message arriving one minute after the previous one.
+    void Receive(const QString& phone, const QString& id, int status, char fill = '\x35') {
+        now = now.addSecs(60);
+        main->OnModemSMS(phone, "12.12.26", "10:00:00", Sms(id, status, fill));
+    }
+    QListWidgetItem* NewestLine() const {
+        const int n = main->EventsSmartList->count();
+        return n ? main->EventsSmartList->item(n - 1) : nullptr;
+    }
+    QPushButton* Accept() const { return main->Panel2->findChild<QPushButton*>("BitBtn3"); }
+    bool BannerShown() const { return main->Panel2->isVisible(); }
+    QStringList Sounds() const { return player.history(); }
+    // What the shown panel's widgets display.
+    QStringList PanelTexts() const {
+        QStringList out;
+        if (!main->shownPanel()) return out;
+        for (QWidget* w : main->shownPanel()->findChildren<QWidget*>()) {
+            if (auto* l = qobject_cast<QLabel*>(w)) out << l->text();
+            if (auto* e = qobject_cast<QLineEdit*>(w)) out << e->text();
+            if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) out << s->text();
+        }
+        return out;
+    }
+    int HistoryRows() const {
+        QTreeWidgetItem* root = main->Tree_HistoryList->topLevelItem(0);
+        return root ? root->childCount() : -1;
+    }
+
+    QTemporaryDir home;
+    QDateTime now{QDate(2026, 12, 12), QTime(10, 0, 0)};
+    std::unique_ptr<DBManager> db;
+    std::unique_ptr<DBStationStore> store;
+    SoundPlayer player;
+    std::unique_ptr<TF_Main> main;
+    TF_MainOptions* options = nullptr;
+};
+
+TEST_F(MainWindowEventsTest, AlarmStateRaisesTheBannerAndARedLineUntilAccepted) {
+    ASSERT_FALSE(BannerShown());
+    Receive(kKnsPhone, kKns, 0x03);
+
+    ASSERT_TRUE(BannerShown());
+    EXPECT_TRUE(main->Timer_PlayAlarmSnd->isActive());
+    EXPECT_EQ(main->Timer_PlayAlarmSnd->interval(), 590);
+    QListWidgetItem* line = NewestLine();
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->text().endsWith(": Обновление состояния объекта (есть аварии) [КНС-042]"))
+        << line->text().toStdString();
+    EXPECT_EQ(line->data(Qt::UserRole).toInt(), kRed);
+    EXPECT_EQ(main->EventsSmartList->currentItem(), line);
+    EXPECT_EQ(db->GetDeviceNewDataType(kKns), 2);
+    EXPECT_EQ(db->GetDeviceState(kKns), 3);
+
+    // Nothing blinks or sounds before the first interval has passed.
+    EXPECT_EQ(main->alarmGradientStart(), kRed);
+    EXPECT_FALSE(Sounds().contains("Alarm"));
+    // Each beat sounds and toggles the strip's start colour.
+    main->Timer_PlayAlarmSndTimer();
+    EXPECT_EQ(main->alarmGradientStart(), kGrey);
+    main->Timer_PlayAlarmSndTimer();
+    EXPECT_EQ(main->alarmGradientStart(), kRed);
+    main->Timer_PlayAlarmSndTimer();
+    EXPECT_EQ(Sounds().count("Alarm"), 3);
+
+    // A further alarm keeps the banner and its running beat.
+    Receive(kKnsPhone, kKns, 0x03);
+    EXPECT_TRUE(BannerShown());
+    EXPECT_TRUE(main->Timer_PlayAlarmSnd->isActive());
+
+    // "Принято": the beat stops, the banner goes, colour, markers and journal stay.
+    const int lines = main->EventsSmartList->count();
+    ASSERT_NE(Accept(), nullptr);
+    EXPECT_EQ(Accept()->text(), "Принято");
+    Accept()->click();
+    EXPECT_FALSE(BannerShown());
+    EXPECT_FALSE(main->Timer_PlayAlarmSnd->isActive());
+    EXPECT_EQ(main->alarmGradientStart(), kGrey);
+    EXPECT_EQ(db->GetDeviceNewDataType(kKns), 2);
+    EXPECT_EQ(main->EventsSmartList->count(), lines);
+}
+
+TEST_F(MainWindowEventsTest, SoundsFollowTheOptionSwitches) {
+    struct Row {
+        const char* name;
+        bool alarm, newData, dataOut;
+        QStringList heard;
+    };
+    const Row rows[] = {
+        {"every switch on", true, true, true, {"NewData", "Alarm", "DataOut"}},
+        {"every switch off", false, false, false, {}},
+        {"only the alarm", true, false, false, {"Alarm"}},
+        {"only new data and sent commands", false, true, true, {"NewData", "DataOut"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        options->setAlarmSoundEnabled(row.alarm);
+        options->setNewDataSoundEnabled(row.newData);
+        options->setDataOutSoundEnabled(row.dataOut);
+        const qsizetype before = Sounds().size();
+        Receive(kPumpPhone, kPump, 0x01);
+        Receive(kKnsPhone, kKns, 0x03);
+        main->Timer_PlayAlarmSndTimer();
+        main->OnModemEvent(linkevent::SMSSent(), QString(), kKnsPhone);
+        EXPECT_EQ(Sounds().mid(before), row.heard);
+        Accept()->click();
+    }
+}
+
+TEST_F(MainWindowEventsTest, NonAlarmStateAcknowledgesWhileADeviceStillHasAnAlarmMarker) {
+    struct Row {
+        const char* name;
+        QString alarmId, alarmPhone, normalId, normalPhone;
+        bool clearMarkersFirst;
+        bool bannerAfter;
+    };
+    const Row rows[] = {
+        {"another device with marker 2 hides the banner", kKns, kKnsPhone, kPump, kPumpPhone, false,
+         false},
+        {"the alarming device itself reporting normal hides it", kKns, kKnsPhone, kKns, kKnsPhone,
+         false, false},
+        {"no marker 2 left keeps the banner", kKns, kKnsPhone, kPump, kPumpPhone, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Receive(row.alarmPhone, row.alarmId, 0x03);
+        ASSERT_TRUE(BannerShown());
+        if (row.clearMarkersFirst) main->BitBtn4->click();
+        Receive(row.normalPhone, row.normalId, 0x01);
+        EXPECT_EQ(BannerShown(), row.bannerAfter);
+        EXPECT_EQ(main->Timer_PlayAlarmSnd->isActive(), row.bannerAfter);
+        QListWidgetItem* line = NewestLine();
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(line->text().contains(": Обновление состояния объекта ["));
+        EXPECT_EQ(line->data(Qt::UserRole).toInt(), kGreen);
+        EXPECT_EQ(db->GetDeviceNewDataType(row.normalId), 1);
+        EXPECT_EQ(db->GetDeviceState(row.normalId), 2);
+        Accept()->click();
+        main->BitBtn4->click();
+    }
+}
+
+TEST_F(MainWindowEventsTest, StateOfTheShownObjectRefreshesItsPanelAndHistory) {
+    Receive(kKnsPhone, kKns, 0x01, '\x00');
+    main->SelectObjectListItem("КНС-042");
+    ASSERT_NE(main->shownPanel(), nullptr);
+    ASSERT_TRUE(main->panelIds().contains(kKns));
+    EXPECT_EQ(HistoryRows(), 1);
+    const QStringList before = PanelTexts();
+
+    // Another object's state leaves the panel and its history alone.
+    Receive(kPumpPhone, kPump, 0x03, '\x7F');
+    EXPECT_EQ(HistoryRows(), 1);
+    EXPECT_EQ(PanelTexts(), before);
+
+    // The shown object's state is decoded into the widgets and heads the history.
+    Receive(kKnsPhone, kKns, 0x03, '\x7F');
+    EXPECT_EQ(HistoryRows(), 2);
+    EXPECT_EQ(main->Tree_HistoryList->topLevelItem(0)->child(0)->text(0),
+              now.toString("dd.MM.yy HH:mm:ss"));
+    EXPECT_NE(PanelTexts(), before);
+    // What it shows is what selecting that history row shows.
+    const QStringList fresh = PanelTexts();
+    main->Tree_HistoryList->setCurrentItem(main->Tree_HistoryList->topLevelItem(0)->child(1));
+    main->Tree_HistoryList->setCurrentItem(main->Tree_HistoryList->topLevelItem(0)->child(0));
+    EXPECT_EQ(PanelTexts(), fresh);
+}
+
+TEST_F(MainWindowEventsTest, OlderMessageChangesNeitherTheWindowNorTheMarkers) {
+    Receive(kKnsPhone, kKns, 0x01);
+    main->SelectObjectListItem("КНС-042");
+    main->BitBtn4->click();
+    const int lines = main->EventsSmartList->count();
+    const int rows = HistoryRows();
+    now = now.addSecs(-3600);  // the computer's clock was set back
+    main->OnModemSMS(kKnsPhone, "", "", Sms(kKns, 0x03));
+    EXPECT_FALSE(BannerShown());
+    EXPECT_EQ(main->EventsSmartList->count(), lines);
+    EXPECT_EQ(HistoryRows(), rows);
+    EXPECT_EQ(db->GetDeviceNewDataType(kKns), 0);
+}
+
+TEST_F(MainWindowEventsTest, NewDataClearTimerClearsTheShownObjectsMarkers) {
+    TSetObjIconThread pass(main->Tree_ObjectList, store.get(), [] { return true; });
+    Receive(kKnsPhone, kKns, 0x01);
+    Receive(kPumpPhone, kPump, 0x03);
+    ASSERT_TRUE(pass.RunPass());
+    EXPECT_EQ(NodeIcon(FindTreeNode(main->Tree_ObjectList, "КНС-042")), 5);
+
+    // Selecting an object with new data starts the timer; a selection change stops it.
+    main->SelectObjectListItem("КНС-042");
+    EXPECT_TRUE(main->Timer_NewDataClear->isActive());
+    EXPECT_EQ(main->Timer_NewDataClear->interval(), 1500);
+    main->SelectObjectListItem("Насосная");
+    EXPECT_FALSE(main->Timer_NewDataClear->isActive());
+    main->SelectObjectListItem("КНС-042");
+    ASSERT_TRUE(main->Timer_NewDataClear->isActive());
+
+    // Its tick clears the shown panel's devices only, and stops it.
+    main->Timer_NewDataClearTimer();
+    EXPECT_FALSE(main->Timer_NewDataClear->isActive());
+    EXPECT_EQ(db->GetDeviceNewDataType(kKns), 0);
+    EXPECT_EQ(db->GetDeviceNewDataType(kPump), 2);
+    ASSERT_TRUE(pass.RunPass());
+    EXPECT_EQ(NodeIcon(FindTreeNode(main->Tree_ObjectList, "КНС-042")), 2);
+
+    // An object without new data does not start it.
+    main->SelectObjectListItem("Насосная");
+    main->SelectObjectListItem("КНС-042");
+    EXPECT_FALSE(main->Timer_NewDataClear->isActive());
+
+    // BitBtn4 clears every marker.
+    Receive(kKnsPhone, kKns, 0x01);
+    main->BitBtn4->click();
+    EXPECT_EQ(db->GetDeviceNewDataType(kKns), 0);
+    EXPECT_EQ(db->GetDeviceNewDataType(kPump), 0);
+}
+
+TEST_F(MainWindowEventsTest, RecentEventsKeepTheNewestHundredLinesSelected) {
+    for (int i = 0; i < 103; ++i)
+        main->OnModemEvent(linkevent::BalansChecked(), QString(" %1 руб.").arg(i), QString());
+    ASSERT_EQ(main->EventsSmartList->count(), 100);
+    EXPECT_TRUE(main->EventsSmartList->item(0)->text().contains("Баланс успешно проверен 3 руб."))
+        << main->EventsSmartList->item(0)->text().toStdString();
+    QListWidgetItem* newest = NewestLine();
+    EXPECT_TRUE(newest->text().endsWith(": Баланс успешно проверен 102 руб. "));
+    EXPECT_EQ(newest->data(Qt::UserRole).toInt(), kGreen);
+    EXPECT_EQ(main->EventsSmartList->currentItem(), newest);
+}
+
+TEST_F(MainWindowEventsTest, LinkEventsAndCallsReachTheListWithTheirColours) {
+    struct Row {
+        const char* name;
+        QString event, description, phone;
+        QStringList lines;  // texts after the time stamp, oldest first
+        QList<int> colours;
+    };
+    const Row rows[] = {
+        {"modem lost is red", linkevent::ModemLost(), "", "", {"Нет связи с модемом "}, {kRed}},
+        {"a failed send adds the operator's row",
+         linkevent::SMSSendFailed(),
+         "",
+         kKnsPhone,
+         {linkevent::SMSSendFailed() + " (" + kKnsPhone + ") ", "Выполнение команды не удалось "},
+         {0, kRed}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int before = main->EventsSmartList->count();
+        main->OnModemEvent(row.event, row.description, row.phone);
+        ASSERT_EQ(main->EventsSmartList->count(), before + row.lines.size());
+        for (int i = 0; i < row.lines.size(); ++i) {
+            QListWidgetItem* item = main->EventsSmartList->item(before + i);
+            EXPECT_EQ(item->text().section(": ", 1), row.lines[i]);
+            EXPECT_EQ(item->data(Qt::UserRole).toInt(), row.colours[i]);
+        }
+    }
+    // A call from a supervised device counts as its link check.
+    db->SetDeviceSvCheckInterval(kKns, 3600);
+    main->OnModemCall(kKnsPhone);
+    EXPECT_TRUE(NewestLine()->text().endsWith(": Проверка связи с объектом [КНС-042]"));
+    EXPECT_EQ(db->GetDeviceSvCheckDateTime(kKns), now);
+}
+
+}  // namespace
