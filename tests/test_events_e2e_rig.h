@@ -1,0 +1,187 @@
+// The station's incoming road put together for end-to-end runs: gsm-modem-sim on a
+// pseudo-terminal, the real modem thread, the receivers and a real DB.ABS in a temporary folder.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <memory>
+
+#include "events/incomingevents.h"
+#include "modem/modemthread.h"
+#include "modem/serialport_posix.h"
+#include "store/dbmanager.h"
+#include "store/sqlite.h"
+
+namespace e2e {
+
+// The simulator as a child process: its terminal path, then one control command at a time.
+// Every wait is bounded, and the process is always ended.
+class Simulator {
+public:
+    Simulator() {
+        process_.setProgram(QStringLiteral(BIN_DIR "/gsm-modem-sim"));
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start();
+        if (!process_.waitForStarted(5000)) return;
+        path_ = readLine();
+    }
+    ~Simulator() {
+        process_.closeWriteChannel();  // the simulator ends with its standard input
+        if (!process_.waitForFinished(3000)) {
+            process_.kill();
+            process_.waitForFinished(3000);
+        }
+    }
+    const QString& path() const { return path_; }
+
+    // Sends a control command; returns its answer lines, the last one "ok..." or "error:...".
+    QStringList control(const QString& command) {
+        process_.write(command.toUtf8() + '\n');
+        process_.waitForBytesWritten(3000);
+        QStringList answer;
+        for (int i = 0; i < 10000; ++i) {
+            const QString line = readLine();
+            if (line.isNull()) break;
+            answer << line;
+            if (line.startsWith("ok") || line.startsWith("error")) break;
+        }
+        return answer;
+    }
+    bool must(const QString& command) {
+        const QStringList answer = control(command);
+        return !answer.isEmpty() && answer.last().startsWith("ok");
+    }
+    // Number of messages in the SIM memory ("ok N of M SM").
+    int used() {
+        const QStringList answer = control("memory SM");
+        return answer.isEmpty() ? -1 : answer.last().section(' ', 1, 1).toInt();
+    }
+
+private:
+    QString readLine() {
+        for (int i = 0; i < 50 && !process_.canReadLine(); ++i) process_.waitForReadyRead(100);
+        if (!process_.canReadLine()) return QString();
+        return QString::fromUtf8(process_.readLine()).trimmed();
+    }
+    QProcess process_;
+    QString path_;
+};
+
+// Runs the UI event loop (the worker's hand-overs) until the condition holds; gives up after
+// `seconds` so a broken road fails instead of hanging.
+inline bool WaitUntil(const std::function<bool()>& condition, int seconds = 30) {
+    for (int i = 0; i < seconds * 200; ++i) {
+        if (condition()) return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(5);
+    }
+    return condition();
+}
+
+// The station's side, bound as the main window binds it. Members are declared so that the
+// thread stops before the port closes and before the store and the receivers go.
+class Station {
+public:
+    Station() {
+        QDir(dir.path()).mkpath("Src");
+        QDir(dir.path()).mkpath("Objects");
+    }
+    ~Station() {
+        thread.stop();
+        port.close();
+    }
+
+    // Opens the store, binds the hooks, opens the port and waits for the network.
+    bool Start() {
+        if (sim.path().isEmpty() || !dir.isValid()) return false;
+        db = std::make_unique<DBManager>(dir.path());
+        db->Clock = [this] { return QDateTime::currentDateTime().addSecs(clockOffset); };
+        db->OnRecentEvent = [this](const QString& line, int colour) {
+            recent << QString("%1 %2").arg(colour).arg(line.section(": ", 1));
+        };
+        db->DataModuleCreate();
+        events = std::make_unique<IncomingEvents>(*db, dir.path());
+        events->hooks.ShowAlarmBanner = [this] { banners++; };
+        events->hooks.AcknowledgeAlarm = [this] { acknowledgements++; };
+        thread.OnModemSMS = [this](const QString& phone, const QString& date, const QString& time,
+                                   const QString& text) {
+            events->OnModemSMS(phone, date, time, text);
+            ++taken;
+        };
+        thread.OnModemEvent = [this](const QString& name, const QString& description,
+                                     const QString& phone) {
+            linkEvents << name;
+            events->OnModemEvent(name, description, phone);
+        };
+        thread.OnModemCall = [this](const QString& phone) { events->OnModemCall(phone); };
+        thread.CL_ModemConnect = [](bool) {};
+        thread.CL_GSMReg = [](bool) {};
+        thread.ST_GSMSignal = [](const QString&) {};
+        thread.AttachPort(&port);
+        thread.start();
+        if (!port.open(sim.path(), 57600)) return false;
+        return WaitUntil([this] {
+            return linkEvents.contains(QStringLiteral("Модем зарегистрирован в сети GSM"));
+        });
+    }
+
+    void AddTemplate(const QString& name) {
+        QFile::copy(QStringLiteral(PANEL_FIXTURES_DIR "/") + name, dir.filePath("Src/" + name));
+    }
+
+    qint64 Count(const QString& sql) {
+        auto s = db->Connection().Prepare(sql);
+        return s.Step() ? s.Int(0) : -1;
+    }
+    qint64 States() { return Count("SELECT count(*) FROM main.States"); }
+
+    // Puts a received 8-bit SMS into the simulator's memory and waits until the station
+    // has taken it (stored or rejected) and the modem's copy is gone.
+    // The modem thread's pass over the memory is waited for too: a message put into a freed
+    // cell while a pass is under way is only read in the next pass.
+    bool Deliver(const QString& phone, const QString& hex, int seconds = 30) {
+        const int before = taken;
+        const qsizetype passes =
+            linkEvents.count(QStringLiteral("Обработка входящих СМС сообщений завершена"));
+        if (!sim.must("sms " + phone + " " + hex)) return false;
+        return WaitUntil(
+                   [&] {
+                       return taken > before &&
+                              linkEvents.count(QStringLiteral(
+                                  "Обработка входящих СМС сообщений завершена")) > passes;
+                   },
+                   seconds) &&
+               sim.used() == 0;
+    }
+
+    Simulator sim;
+    QTemporaryDir dir;
+    std::unique_ptr<DBManager> db;
+    std::unique_ptr<IncomingEvents> events;
+    PosixSerialPort port;
+    TModemThread thread;
+    qint64 clockOffset = 0;
+    QStringList linkEvents;
+    QStringList recent;  // "colour text" of the recent-events lines
+    int banners = 0;
+    int acknowledgements = 0;
+    int taken = 0;  // messages the receiver returned from without an error
+};
+
+// Packet text: data octets, then interval, status, identifier and the last octet.
+inline QString Packet(const QString& id, int status, int interval = 0,
+                      const QString& data = QStringLiteral("0000")) {
+    return data +
+           QStringLiteral("%1%2")
+               .arg(interval, 2, 16, QLatin1Char('0'))
+               .arg(status, 2, 16, QLatin1Char('0'))
+               .toUpper() +
+           id + QStringLiteral("00");
+}
+
+}  // namespace e2e
