@@ -1,6 +1,7 @@
 // Station entry point: chooses the program folder, starts the station and runs it.
 #include <QMessageBox>
 
+#include "app/demomode.h"
 #include "app/mainwindow.h"
 #include "app/stationapp.h"
 #include "common/programfolder.h"
@@ -15,6 +16,15 @@ int main(int argc, char** argv) {
     }
     // --init-only: start up (DB.ABS is made when missing) and end at once, without a window.
     const bool initOnly = args.contains("--init-only");
+    // --demo: a simulated modem with demo controllers instead of the modem on the serial port.
+    // Declared before the station so that it ends after the station has closed the port.
+    DemoMode demo;
+    if (args.contains("--demo") && !initOnly &&
+        !demo.Start(QCoreApplication::applicationDirPath() + "/gsm-modem-sim",
+                    programfolder::FilePath("ModemConfig.ini"))) {
+        QMessageBox::critical(nullptr, "Ошибка", demo.Error());
+        return 1;
+    }
     Station station;
     if (!RunReportingErrors([&] { station.Start(); })) return 1;
     if (initOnly) return 0;
