@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "codec/decoder.h"
 #include "common/errors.h"
+#include "events/demorunner.h"
 #include "modem/linkevents.h"
+#include "modem/modemsettings.h"
 #include "test_events_e2e_rig.h"
 
 namespace {
@@ -134,7 +137,7 @@ TEST_F(EventsEndToEndTest, ASuccessfulPollMarksTheSupervisedDeviceChecked) {
     DBManager& db = *station.db;
     db.SetDeviceSvCheckInterval(kBoiler, 3600);
     const QDateTime before = db.GetDeviceSvCheckDateTime(kBoiler);
-    ASSERT_TRUE(station.sim.must("call answer 1000 drop 1500"));
+    ASSERT_TRUE(station.sim->must("call answer 1000 drop 1500"));
     station.thread.VCConnect(kBoilerPhone);
     ASSERT_TRUE(
         WaitUntil([&] { return LastJournal() == "Опрос объекта выполнен успешно | 32768"; }, 60))
@@ -192,20 +195,61 @@ TEST_F(EventsEndToEndTest, AMessageStaysInTheModemUntilTheDatabaseTakesIt) {
     const int readsBefore = station.linkEvents.count(linkevent::SMSRead());
     sqlite3_set_authorizer(handle, &WriteBlock::Deny, nullptr);
     const QString packet = Packet(kBoiler, 0x02, 0x01);
-    ASSERT_TRUE(station.sim.must("sms " + kBoilerPhone + " " + packet));
+    ASSERT_TRUE(station.sim->must("sms " + kBoilerPhone + " " + packet));
     // Read and refused at least twice: it stays in the modem and is offered again.
     ASSERT_TRUE(WaitUntil(
         [&] { return station.linkEvents.count(linkevent::SMSRead()) >= readsBefore + 2; }, 60));
-    EXPECT_EQ(station.sim.used(), 1);
+    EXPECT_EQ(station.sim->used(), 1);
     EXPECT_EQ(station.States(), states);
     EXPECT_EQ(station.taken, 0);
     EXPECT_FALSE(errors.isEmpty()) << "the failure reaches the error handler";
 
     sqlite3_set_authorizer(handle, nullptr, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return station.taken == 1 && station.sim.used() == 0; }, 60));
+    ASSERT_TRUE(WaitUntil([&] { return station.taken == 1 && station.sim->used() == 0; }, 60));
     EXPECT_EQ(station.States(), states + 1);
     EXPECT_EQ(LastState(kBoiler), packet);
     EXPECT_EQ(station.db->GetDeviceState(kBoiler), 1);
+}
+
+TEST(DemoRunnerTest, DemoControllersReportThroughTheSimulator) {
+    DemoRunner demo;
+    // A long interval: the test injects the reports itself, one by one, instead of waiting.
+    const QString terminal = demo.Start(QStringLiteral(BIN_DIR "/gsm-modem-sim"), 3600 * 1000);
+    ASSERT_FALSE(terminal.isEmpty()) << demo.Error().toStdString();
+    ModemSettings settings;
+    DemoRunner::PointSettings(settings, terminal);
+    EXPECT_EQ(settings.portName, terminal);
+    EXPECT_TRUE(settings.autoConnect);
+
+    e2e::Station station(false);
+    const QList<DemoRunner::Device> devices = DemoRunner::DemoDevices();
+    ASSERT_EQ(devices.size(), 4);
+    station.AddTemplate("Шкаф[A1B2C3].pnlx");
+    ASSERT_TRUE(station.Start(settings.portName));
+    for (int i = 0; i < 3; ++i) {  // the demo objects; the fourth device is new to the station
+        station.db->AddObject(QString("Демо %1").arg(i), "0", "", devices[i].id + "\r\n");
+        station.db->AddDevice(devices[i].id, devices[i].phone, "", "", "");
+    }
+    const int reports = 8;  // two of each, one of them with an alarm
+    for (int i = 0; i < reports; ++i) ASSERT_TRUE(demo.InjectNext());
+    ASSERT_TRUE(WaitUntil([&] { return station.taken == reports; }, 60))
+        << station.taken << " " << errors.join("\n").toStdString();
+    EXPECT_EQ(station.States(), reports);
+    EXPECT_NE(station.db->GetObjectID("Шкаф-031"), "0") << "the unknown controller's object";
+    EXPECT_GE(station.banners, 1);
+    for (int round = 0; round < reports; ++round) {
+        const auto& device = devices[round % devices.size()];
+        codec::PacketTrailer trailer;
+        ASSERT_TRUE(
+            codec::ReadPacketTrailer(DemoRunner::DemoPacket(device, round, true), &trailer));
+        EXPECT_EQ(trailer.packId, device.id);
+        EXPECT_TRUE(trailer.alarm());
+    }
+
+    demo.Stop();
+    EXPECT_FALSE(demo.InjectNext()) << "nothing runs after the stop";
+    EXPECT_TRUE(demo.Start("/nonexistent/gsm-modem-sim").isEmpty());
+    EXPECT_FALSE(demo.Error().isEmpty());
 }
 
 }  // namespace

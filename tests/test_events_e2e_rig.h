@@ -87,7 +87,9 @@ inline bool WaitUntil(const std::function<bool()>& condition, int seconds = 30) 
 // thread stops before the port closes and before the store and the receivers go.
 class Station {
 public:
-    Station() {
+    // ownSimulator false: the caller starts a simulator and passes its terminal to Start.
+    explicit Station(bool ownSimulator = true) {
+        if (ownSimulator) sim = std::make_unique<Simulator>();
         QDir(dir.path()).mkpath("Src");
         QDir(dir.path()).mkpath("Objects");
     }
@@ -97,8 +99,9 @@ public:
     }
 
     // Opens the store, binds the hooks, opens the port and waits for the network.
-    bool Start() {
-        if (sim.path().isEmpty() || !dir.isValid()) return false;
+    bool Start(QString terminal = QString()) {
+        if (terminal.isEmpty() && sim) terminal = sim->path();
+        if (terminal.isEmpty() || !dir.isValid()) return false;
         db = std::make_unique<DBManager>(dir.path());
         db->Clock = [this] { return QDateTime::currentDateTime().addSecs(clockOffset); };
         db->OnRecentEvent = [this](const QString& line, int colour) {
@@ -124,7 +127,7 @@ public:
         thread.ST_GSMSignal = [](const QString&) {};
         thread.AttachPort(&port);
         thread.start();
-        if (!port.open(sim.path(), 57600)) return false;
+        if (!port.open(terminal, 57600)) return false;
         return WaitUntil([this] {
             return linkEvents.contains(QStringLiteral("Модем зарегистрирован в сети GSM"));
         });
@@ -148,7 +151,7 @@ public:
         const int before = taken;
         const qsizetype passes =
             linkEvents.count(QStringLiteral("Обработка входящих СМС сообщений завершена"));
-        if (!sim.must("sms " + phone + " " + hex)) return false;
+        if (!sim->must("sms " + phone + " " + hex)) return false;
         return WaitUntil(
                    [&] {
                        return taken > before &&
@@ -156,10 +159,10 @@ public:
                                   "Обработка входящих СМС сообщений завершена")) > passes;
                    },
                    seconds) &&
-               sim.used() == 0;
+               sim->used() == 0;
     }
 
-    Simulator sim;
+    std::unique_ptr<Simulator> sim;
     QTemporaryDir dir;
     std::unique_ptr<DBManager> db;
     std::unique_ptr<IncomingEvents> events;

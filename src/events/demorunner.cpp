@@ -15,9 +15,9 @@ DemoRunner::~DemoRunner() {
 QList<DemoRunner::Device> DemoRunner::DemoDevices() {
     return {
         {QStringLiteral("+79001234501"), QStringLiteral("010000A10001"), 0},
-        {QStringLiteral("+79001234502"), QStringLiteral("010000A10002"), 3},
+        {QStringLiteral("+79001234502"), QStringLiteral("010000A10002"), 2},
         {QStringLiteral("+79001234503"), QStringLiteral("010000B20001"), 0},
-        {QStringLiteral("+79001234599"), QStringLiteral("01001FA1B2C3"), 4},
+        {QStringLiteral("+79001234599"), QStringLiteral("01001FA1B2C3"), 3},
     };
 }
 
