@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -94,7 +95,9 @@ protected:
     // A state message arriving one minute after the previous one.
     void Receive(const QString& phone, const QString& id, int status, char fill = '\x35') {
         now = now.addSecs(60);
-        main->OnModemSMS(phone, "12.12.26", "10:00:00", Sms(id, status, fill));
+        // Each message carries its own network stamp, as a real one does.
+        main->OnModemSMS(phone, now.toString("dd.MM.yy"), now.toString("HH:mm:ss"),
+                         Sms(id, status, fill));
     }
     QListWidgetItem* NewestLine() const {
         const int n = main->EventsSmartList->count();
@@ -318,6 +321,41 @@ TEST_F(MainWindowEventsTest, RecentEventsKeepTheNewestHundredLinesSelected) {
     EXPECT_TRUE(newest->text().endsWith(": Баланс успешно проверен 102 руб. "));
     EXPECT_EQ(newest->data(Qt::UserRole).toInt(), kGreen);
     EXPECT_EQ(main->EventsSmartList->currentItem(), newest);
+}
+
+TEST_F(MainWindowEventsTest, RecentEventLinesAreDrawnInTheirColourOnWhite) {
+    struct Row {
+        const char* name;
+        QString event;
+        QColor ink;
+    };
+    const Row rows[] = {
+        {"a red line", linkevent::ModemLost(), QColor(255, 0, 0)},
+        {"a green line", linkevent::ModemConnected(), QColor(0, 128, 0)},
+        {"a black line", linkevent::PortOpened(), QColor(0, 0, 0)},
+    };
+    main->resize(1200, 600);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        main->OnModemEvent(row.event, QString(), QString());
+        QListWidgetItem* newest = NewestLine();
+        ASSERT_TRUE(newest->isSelected());
+        const QRect line = main->EventsSmartList->visualItemRect(newest);
+        ASSERT_EQ(line.height(), 15);
+        const QImage image = main->EventsSmartList->viewport()->grab(line).toImage();
+        const QColor highlight = main->EventsSmartList->palette().highlight().color();
+        int ink = 0, highlighted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                ink += c == row.ink;
+                highlighted += c == highlight;
+            }
+        // The selected line keeps the white background; its text is in the row's colour.
+        EXPECT_EQ(image.pixelColor(image.width() - 1, 0), QColor(Qt::white));
+        EXPECT_GT(ink, 0);
+        EXPECT_EQ(highlighted, 0);
+    }
 }
 
 TEST_F(MainWindowEventsTest, LinkEventsAndCallsReachTheListWithTheirColours) {

@@ -18,10 +18,12 @@ int main(int argc, char** argv) {
     const bool initOnly = args.contains("--init-only");
     // --demo: a simulated modem with demo controllers instead of the modem on the serial port.
     // Declared before the station so that it ends after the station has closed the port.
+    // Reports come every 6 s: the modem needs about 4 s to read one, and a report arriving
+    // while it reads waits for the reading round to end.
     DemoMode demo;
     if (args.contains("--demo") && !initOnly &&
         !demo.Start(QCoreApplication::applicationDirPath() + "/gsm-modem-sim",
-                    programfolder::FilePath("ModemConfig.ini"))) {
+                    programfolder::FilePath("ModemConfig.ini"), 6000)) {
         QMessageBox::critical(nullptr, "Ошибка", demo.Error());
         return 1;
     }
