@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -78,6 +79,62 @@ TEST(DemoModeTest, AMissingSimulatorIsReportedAndTouchesNothing) {
     EXPECT_TRUE(demo.Error().startsWith("Не удалось запустить имитатор модема"))
         << demo.Error().toStdString();
     EXPECT_FALSE(QFile::exists(config));
+}
+
+TEST(StationStartTest, MissingObjectPanelsComeBackFromTemplatesAtStart) {
+    struct Row {
+        const char* name;
+        QByteArray templateBytes;  // empty: the fixture template
+        bool restored;
+        QString error;
+    };
+    const Row rows[] = {
+        {"a readable template restores the panel", {}, true, {}},
+        {"an unreadable template is reported and the station starts", "not a panel file", false,
+         "Шкаф[A1B2C3].pnlx"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        programfolder::SetPath(home.path());
+        QDir(home.path()).mkpath("Objects");
+        QDir(home.path()).mkpath("Src");
+        const QString templ = home.filePath(QString::fromUtf8("Src/Шкаф[A1B2C3].pnlx"));
+        if (row.templateBytes.isEmpty()) {
+            ASSERT_TRUE(QFile::copy(QString(PANEL_FIXTURES_DIR) + "/Шкаф[A1B2C3].pnlx", templ));
+        } else {
+            QFile f(templ);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(row.templateBytes);
+        }
+        {
+            DBManager db(home.path());
+            db.DataModuleCreate();
+            db.AddObject("Шкаф-031", "0", "Objects/пропавший.pnlx", "01001FA1B2C3\r\n");
+        }
+        // The error box is modal: read it and close it.
+        QString shown;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        closer.start(10);
+        Station station;
+        station.Start();
+        closer.stop();
+        ASSERT_NE(station.mainWindow(), nullptr);
+        const bool restored =
+            QFile::exists(home.filePath(QString::fromUtf8("Objects/Шкаф-031[00001FA1B2C3].pnlx")));
+        EXPECT_EQ(restored, row.restored);
+        if (row.error.isEmpty())
+            EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+        else
+            EXPECT_TRUE(shown.contains(row.error)) << shown.toStdString();
+    }
 }
 
 // The station as main() starts it, in a temporary program folder whose modem settings name

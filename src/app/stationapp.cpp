@@ -159,8 +159,9 @@ void Station::Start() {
     };
     d->db->DataModuleCreate();
     // Object panels lost since the last run come back from their templates before the
-    // object tree is built.
-    programfiles::CheckProgramFiles(*d->db, programfolder::Path());
+    // object tree is built. A template that cannot be read is reported; the station starts
+    // all the same, and that object shows its panel as missing.
+    RunReportingErrors([&] { programfiles::CheckProgramFiles(*d->db, programfolder::Path()); });
     d->store = std::make_unique<DBStationStore>(*d->db);
     main->setStore(d->store.get());
     main->AttachIncomingEvents(*d->db, programfolder::Path());
