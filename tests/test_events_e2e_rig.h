@@ -96,6 +96,9 @@ public:
     ~Station() {
         thread.stop();
         port.close();
+        // The store writes its exit row through the hooks, while the lists they fill exist.
+        events.reset();
+        db.reset();
     }
 
     // Opens the store, binds the hooks, opens the port and waits for the network.

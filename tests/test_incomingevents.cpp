@@ -404,7 +404,9 @@ TEST_F(IncomingEventsTest, AMessageThatCannotBeStoredLeavesNothingAndIsTakenLate
         EXPECT_EQ(Count("SELECT count(*) FROM main.Events"), events_) << row.why;
         EXPECT_EQ(Count("SELECT count(*) FROM main.Objects"), objects) << row.why;
         EXPECT_EQ(db->DeviceExists(row.id), known) << row.why;
-        if (known) EXPECT_EQ(Fields(row.id), before) << row.why;
+        if (known) {
+            EXPECT_EQ(Fields(row.id), before) << row.why;
+        }
         EXPECT_TRUE(calls.isEmpty()) << row.why << ": " << calls.join(" | ").toStdString();
 
         sqlite3_set_authorizer(db->Connection().Handle(), nullptr, nullptr);
@@ -415,6 +417,32 @@ TEST_F(IncomingEventsTest, AMessageThatCannotBeStoredLeavesNothingAndIsTakenLate
         EXPECT_EQ(Count("SELECT count(*) FROM MEMORY.States"), mirrorStates + 1) << row.why;
         EXPECT_EQ(Fields(row.id).state, 3) << row.why;
         EXPECT_TRUE(calls.contains("banner")) << row.why;
+    }
+}
+
+// The modem's copy of a taken message can survive (its deletion failed, or the link stopped
+// between storing and deleting); the copy read again must not become a second state.
+TEST_F(IncomingEventsTest, ACopyOfATakenMessageIsNotStoredTwice) {
+    AddTemplate("Шкаф[A1B2C3].pnlx");
+    const struct {
+        const char* why;
+        QString phone, id;
+        QString firstTime, secondTime;
+        int rows;
+    } rows[] = {
+        {"the same message read again", kPumpPhone, kPump, "10:00:00", "10:00:00", 1},
+        {"equal text sent again later", kBoilerPhone, kBoiler, "10:00:00", "10:05:00", 2},
+        {"a rejected message read again journals its failure once", "+79001112233", "01001FFFFFF0",
+         "10:00:00", "10:00:00", 0},
+    };
+    for (const auto& row : rows) {
+        const qint64 mark = Mark();
+        const QString text = Sms(Packet(row.id, 0x01));
+        events->OnModemSMS(row.phone, "12.12.26", row.firstTime, text);
+        clock = clock.addSecs(1);
+        events->OnModemSMS(row.phone, "12.12.26", row.secondTime, text);
+        EXPECT_EQ(StoredStates(row.id).size(), row.rows) << row.why;
+        EXPECT_EQ(JournalSince(mark).size(), std::max(row.rows, 1)) << row.why;
     }
 }
 
@@ -512,7 +540,9 @@ TEST_F(IncomingEventsTest, LinkEventsAreJournalledWithTheirColoursAndFollowUps) 
         events->OnModemEvent(row.name, row.description, row.phone);
         EXPECT_EQ(JournalSince(mark), row.rows) << row.why;
         EXPECT_EQ(db->GetDeviceSvCheckDateTime(kBoiler) == clock, row.boilerChecked) << row.why;
-        if (!row.boilerChecked) EXPECT_EQ(db->GetDeviceSvCheckDateTime(kBoiler), never) << row.why;
+        if (!row.boilerChecked) {
+            EXPECT_EQ(db->GetDeviceSvCheckDateTime(kBoiler), never) << row.why;
+        }
         QStringList sounds;
         for (const QString& call : calls)
             if (call.startsWith("sound")) sounds << call;

@@ -81,9 +81,13 @@ void IncomingEvents::PlayIfEnabled(const QString& name) {
 
 void IncomingEvents::OnModemSMS(const QString& phone, const QString& date, const QString& time,
                                 const QString& text) {
-    Q_UNUSED(date);  // the station's own clock dates a state, not the network's stamp
-    Q_UNUSED(time);
+    // The station's own clock dates a state; the network's stamp only identifies the message.
     if (phone.isEmpty() || text.isEmpty()) return;
+    // The network's time stamp tells a redelivered copy from a new message of equal text.
+    const QString key = date.isEmpty() || time.isEmpty()
+                            ? QString()
+                            : phone + QChar(1) + date + QChar(1) + time + QChar(1) + text;
+    if (!key.isEmpty() && taken_.contains(key)) return;
 
     const QString hex = AnsiToHex(text);
     codec::PacketTrailer trailer;
@@ -105,6 +109,7 @@ void IncomingEvents::OnModemSMS(const QString& phone, const QString& date, const
         if (!programfiles::RegisterDevice(db_, folder_, id, phone, registerHooks)) {
             // Rejected on purpose: only the failure row is kept, and the message is taken.
             transaction.Commit();
+            Remember(key);
             after.Run(hooks.ReportError);
             return;
         }
@@ -119,6 +124,7 @@ void IncomingEvents::OnModemSMS(const QString& phone, const QString& date, const
         if (!db_.IsNewestState(moment, id)) {
             // A message older than the newest stored state is history only.
             transaction.Commit();
+            Remember(key);
             after.Run(hooks.ReportError);
             return;
         }
@@ -151,8 +157,15 @@ void IncomingEvents::OnModemSMS(const QString& phone, const QString& date, const
             });
         }
         transaction.Commit();
+        Remember(key);
     }
     after.Run(hooks.ReportError);
+}
+
+void IncomingEvents::Remember(const QString& key) {
+    if (key.isEmpty()) return;
+    taken_.append(key);
+    if (taken_.size() > kRememberedMessages) taken_.removeFirst();
 }
 
 int IncomingEvents::LinkEventColour(const QString& name) {

@@ -51,7 +51,9 @@ public:
     Hooks hooks;
 
     // Incoming SMS (OnModemSMS). Throws StationError when the message could not be stored;
-    // returns normally when it was stored or deliberately rejected.
+    // returns normally when it was stored or deliberately rejected. A message taken before
+    // (same sender, network date and time, and text) whose modem copy survived, because the
+    // deletion failed or the link stopped in between, is taken again without a second row.
     void OnModemSMS(const QString& phone, const QString& date, const QString& time,
                     const QString& text);
     // Link event (OnModemEvent): the journal row, then the follow-up of the event.
@@ -68,8 +70,12 @@ public:
 
 private:
     QDateTime Now() const;
+    void Remember(const QString& key);
+    // More than a full SIM memory, so a whole pass of redelivered copies is recognised.
+    static constexpr int kRememberedMessages = 256;
     void PlayIfEnabled(const QString& name);
 
     DBManager& db_;
     QString folder_;
+    QStringList taken_;  // keys of the last messages taken, oldest first
 };
