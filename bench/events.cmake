@@ -2,7 +2,6 @@
 # memory to the stored state.
 if(TARGET events)
     station_add_bench(NAME events_bench SOURCES events_bench.cpp LIBS events)
-    target_include_directories(events_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(events_bench PRIVATE BIN_DIR="${CMAKE_BINARY_DIR}/bin")
     if(TARGET gsm-modem-sim)
         add_dependencies(events_bench gsm-modem-sim)

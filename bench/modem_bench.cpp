@@ -13,37 +13,11 @@
 #include "modem/linkevents.h"
 #include "modem/modemthread.h"
 #include "modem/serialport_posix.h"
+#include "simprocess.h"
 
 namespace {
 
-class Simulator {
-public:
-    Simulator() {
-        process_.setProgram(QStringLiteral(BIN_DIR "/gsm-modem-sim"));
-        process_.start();
-        if (process_.waitForStarted(5000)) path_ = readLine();
-    }
-    ~Simulator() {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(3000)) process_.kill();
-        process_.waitForFinished(3000);
-    }
-    const QString& path() const { return path_; }
-    QString control(const QString& command) {
-        process_.write(command.toUtf8() + '\n');
-        process_.waitForBytesWritten(3000);
-        return readLine();
-    }
-
-private:
-    QString readLine() {
-        for (int i = 0; i < 50 && !process_.canReadLine(); ++i) process_.waitForReadyRead(100);
-        return process_.canReadLine() ? QString::fromUtf8(process_.readLine()).trimmed()
-                                      : QString();
-    }
-    QProcess process_;
-    QString path_;
-};
+using Simulator = SimulatorProcess;
 
 // Serves the worker's hand-overs as soon as they come, until the condition holds or 60 s pass.
 bool ServeUntil(const std::function<bool()>& condition) {
@@ -143,7 +117,7 @@ void BM_MessageDelivery(benchmark::State& state) {
         const int before = link.delivered;
         QElapsedTimer clock;
         clock.start();
-        if (!sim.control("sms +70009998877 0A1B2C3D").startsWith("ok")) {
+        if (!sim.must("sms +70009998877 0A1B2C3D")) {
             state.SkipWithError("simulator refused the message");
             break;
         }

@@ -10,63 +10,18 @@
 #include "modem/linkevents.h"
 #include "modem/modemthread.h"
 #include "modem/serialport_posix.h"
+#include "simprocess.h"
 
 namespace {
 
-// The simulator as a child process: its terminal path, then one control command at a time.
-class Simulator {
+// The simulator, with commands that must succeed reported as test failures.
+class Simulator : public SimulatorProcess {
 public:
-    Simulator() {
-        process_.setProgram(QStringLiteral(BIN_DIR "/gsm-modem-sim"));
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start();
-        if (!process_.waitForStarted(5000)) return;
-        path_ = readLine();
-    }
-    ~Simulator() {
-        process_.closeWriteChannel();  // the simulator ends with its standard input
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
-    }
-    const QString& path() const { return path_; }
-
-    // Sends a control command; returns its answer lines, the last one "ok..." or "error:...".
-    QStringList control(const QString& command) {
-        process_.write(command.toUtf8() + '\n');
-        process_.waitForBytesWritten(3000);
-        QStringList answer;
-        for (int i = 0; i < 10000; ++i) {
-            const QString line = readLine();
-            if (line.isNull()) break;
-            answer << line;
-            if (line.startsWith("ok") || line.startsWith("error")) break;
-        }
-        return answer;
-    }
-    // A command that must succeed.
     void must(const QString& command) {
         const QStringList answer = control(command);
         EXPECT_TRUE(!answer.isEmpty() && answer.last().startsWith("ok"))
             << command.toStdString() << " -> " << answer.join(" | ").toStdString();
     }
-    // Lines of a listing command without its closing "ok" line.
-    QStringList list(const QString& command) {
-        QStringList answer = control(command);
-        if (!answer.isEmpty()) answer.removeLast();
-        return answer;
-    }
-
-private:
-    QString readLine() {
-        for (int i = 0; i < 50 && !process_.canReadLine(); ++i) process_.waitForReadyRead(100);
-        if (!process_.canReadLine()) return QString();
-        return QString::fromUtf8(process_.readLine()).trimmed();
-    }
-
-    QProcess process_;
-    QString path_;
 };
 
 // Runs the UI event loop (the worker's hand-overs) until the condition holds; gives up after
