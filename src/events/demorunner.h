@@ -26,7 +26,10 @@ public:
     // The demo controllers: three of the demo objects and one unknown identifier that the
     // template Src/Шкаф[A1B2C3].pnlx turns into the new object Шкаф-031.
     static QList<Device> DemoDevices();
-    // Packet text of a report: eleven data octets varying with the round, then the trailer
+    // Packet text of a report: data octets laid out for the template of the device's object
+    // (pump station, lighting cabinet or pump cabinet) with values that drift a little from
+    // round to round, the pump fault lamp lit with the alarm and the street lighting on from
+    // 18:00 to 06:00 by the clock; a rolling report number octet; then the trailer
     // (interval 00, status 01 or 03 with the alarm bit, identifier, last octet 00).
     static QString DemoPacket(const Device& device, int round, bool alarm);
     // Points the modem settings at the simulator's terminal and connects at start.
