@@ -9,6 +9,7 @@
 #include "modem/linkevents.h"
 #include "modem/modemsettings.h"
 #include "test_events_e2e_rig.h"
+#include "writeblock.h"
 
 namespace {
 
@@ -180,20 +181,12 @@ TEST_F(EventsEndToEndTest, EveryByteValueArrivesAsItsHexText) {
     }
 }
 
-// Refuses writes to the disk schema, as a read-only database does (also for root).
-struct WriteBlock {
-    static int Deny(void*, int action, const char*, const char*, const char* dbName, const char*) {
-        const bool write =
-            action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE;
-        return write && dbName && QByteArray(dbName) == "main" ? SQLITE_DENY : SQLITE_OK;
-    }
-};
-
 TEST_F(EventsEndToEndTest, AMessageStaysInTheModemUntilTheDatabaseTakesIt) {
     sqlite3* handle = station.db->Connection().Handle();
     const qint64 states = station.States();
     const int readsBefore = station.linkEvents.count(linkevent::SMSRead());
-    sqlite3_set_authorizer(handle, &WriteBlock::Deny, nullptr);
+    WriteBlock block;
+    block.Apply(handle);
     const QString packet = Packet(kBoiler, 0x02, 0x01);
     ASSERT_TRUE(station.sim->must("sms " + kBoilerPhone + " " + packet));
     // Read and refused at least twice: it stays in the modem and is offered again.
@@ -204,7 +197,7 @@ TEST_F(EventsEndToEndTest, AMessageStaysInTheModemUntilTheDatabaseTakesIt) {
     EXPECT_EQ(station.taken, 0);
     EXPECT_FALSE(errors.isEmpty()) << "the failure reaches the error handler";
 
-    sqlite3_set_authorizer(handle, nullptr, nullptr);
+    WriteBlock::Release(handle);
     ASSERT_TRUE(WaitUntil([&] { return station.taken == 1 && station.sim->used() == 0; }, 60));
     EXPECT_EQ(station.States(), states + 1);
     EXPECT_EQ(LastState(kBoiler), packet);

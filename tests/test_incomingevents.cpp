@@ -15,6 +15,7 @@
 #include "modem/linkevents.h"
 #include "store/dbmanager.h"
 #include "store/sqlite.h"
+#include "writeblock.h"
 
 namespace {
 
@@ -47,18 +48,6 @@ std::ostream& operator<<(std::ostream& out, const Journal& j) {
     return out << j.name.toStdString() << " | " << j.group.toStdString() << " | " << j.colour
                << " | " << j.object.toStdString();
 }
-
-// Refuses writes to one schema of the connection, as a read-only or full disk would.
-struct WriteBlock {
-    QByteArray schema;
-    static int Deny(void* self, int action, const char*, const char*, const char* dbName,
-                    const char*) {
-        const auto* block = static_cast<WriteBlock*>(self);
-        const bool write =
-            action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE;
-        return write && dbName && block->schema == dbName ? SQLITE_DENY : SQLITE_OK;
-    }
-};
 
 class IncomingEventsTest : public ::testing::Test {
 protected:
@@ -390,7 +379,7 @@ TEST_F(IncomingEventsTest, AMessageThatCannotBeStoredLeavesNothingAndIsTakenLate
         const DeviceFields before = known ? Fields(row.id) : DeviceFields{};
         WriteBlock block{"main"};
         if (row.failingTable.isEmpty())
-            sqlite3_set_authorizer(db->Connection().Handle(), &WriteBlock::Deny, &block);
+            block.Apply(db->Connection().Handle());
         else
             db->Connection().Exec(
                 QString("CREATE TEMP TRIGGER fail_%1 BEFORE %2 ON main.%1 "
@@ -409,7 +398,7 @@ TEST_F(IncomingEventsTest, AMessageThatCannotBeStoredLeavesNothingAndIsTakenLate
         }
         EXPECT_TRUE(calls.isEmpty()) << row.why << ": " << calls.join(" | ").toStdString();
 
-        sqlite3_set_authorizer(db->Connection().Handle(), nullptr, nullptr);
+        WriteBlock::Release(db->Connection().Handle());
         if (!row.failingTable.isEmpty())
             db->Connection().Exec(QString("DROP TRIGGER temp.fail_%1").arg(row.failingTable));
         events->OnModemSMS(row.phone, "", "", Sms(packet));  // delivered again

@@ -12,6 +12,7 @@
 #include "store/dbmanager.h"
 #include "store/sqlite.h"
 #include "store/storetime.h"
+#include "writeblock.h"
 
 namespace {
 
@@ -30,19 +31,6 @@ Rows ReadTable(sqlite::Database& db, const QString& schema, const QString& table
     }
     return rows;
 }
-
-// A disk that refuses writes: every INSERT, UPDATE or DELETE on the chosen schema is
-// denied when its statement is prepared (works for root too, unlike a read-only file mode).
-struct WriteBlock {
-    QByteArray schema;
-    static int Deny(void* self, int action, const char*, const char*, const char* dbName,
-                    const char*) {
-        const auto* block = static_cast<WriteBlock*>(self);
-        const bool write =
-            action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE;
-        return write && dbName && block->schema == dbName ? SQLITE_DENY : SQLITE_OK;
-    }
-};
 
 class StoreTest : public ::testing::Test {
 protected:
@@ -907,9 +895,9 @@ TEST_F(StoreTest, AFailedDiskWriteChangesNeitherCopy) {
     for (int fault = 0; fault < 2; ++fault) {
         sqlite3* handle = db.Connection().Handle();
         if (fault == 0) {
-            sqlite3_set_authorizer(handle, &WriteBlock::Deny, &block);
+            block.Apply(handle);
         } else {
-            sqlite3_set_authorizer(handle, nullptr, nullptr);
+            WriteBlock::Release(handle);
             for (const char* table : {"Objects", "Devices", "States", "Events"}) {
                 for (const char* op : {"INSERT", "UPDATE", "DELETE"}) {
                     db.Connection().Exec(
@@ -945,11 +933,11 @@ TEST_F(StoreTest, AFailedDiskWriteChangesNeitherCopy) {
 TEST_F(StoreTest, AFailedMirrorWriteKeepsTheDiskChangeUntilTheNextStart) {
     DBManager& db = Start();
     WriteBlock block{"MEMORY"};
-    sqlite3_set_authorizer(db.Connection().Handle(), &WriteBlock::Deny, &block);
+    block.Apply(db.Connection().Handle());
     EXPECT_THROW(db.AddState(kA, "21.03.2024", "10:00:00", "y", "2"), StationError);
     EXPECT_EQ(Disk("States").size(), 1);
     EXPECT_EQ(Mirror("States").size(), 0);
-    sqlite3_set_authorizer(db.Connection().Handle(), nullptr, nullptr);
+    WriteBlock::Release(db.Connection().Handle());
     db.BuildMirror();
     ExpectCopiesEqual();
 }
