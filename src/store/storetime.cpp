@@ -32,6 +32,22 @@ bool IsIso(const QString& s) {
     return true;
 }
 
+// "yyyy-MM-dd hh:mm:ss" -> day, month and the year's last `yearDigits` digits, then the time.
+QString ReorderDate(const QString& stored, int yearDigits) {
+    if (!IsIso(stored)) return stored;
+    const QChar d = regional::DateSeparator();
+    const QStringView iso(stored);
+    QString out;
+    out.reserve(15 + yearDigits);
+    out += iso.mid(8, 2);
+    out += d;
+    out += iso.mid(5, 2);
+    out += d;
+    out += iso.mid(4 - yearDigits, yearDigits);
+    out += iso.mid(10);
+    return out;
+}
+
 }  // namespace
 
 QString ToStored(const QString& regionalText) {
@@ -46,31 +62,11 @@ QString ToStored(const QDateTime& moment) {
 }
 
 QString ToRegional(const QString& stored) {
-    if (!IsIso(stored)) return stored;
-    const QChar d = regional::DateSeparator();
-    QString out;
-    out.reserve(19);
-    out += QStringView(stored).mid(8, 2);
-    out += d;
-    out += QStringView(stored).mid(5, 2);
-    out += d;
-    out += QStringView(stored).mid(0, 4);
-    out += QStringView(stored).mid(10);
-    return out;
+    return ReorderDate(stored, 4);
 }
 
 QString ToHistory(const QString& stored) {
-    if (!IsIso(stored)) return stored;
-    const QChar d = regional::DateSeparator();
-    QString out;
-    out.reserve(17);
-    out += QStringView(stored).mid(8, 2);
-    out += d;
-    out += QStringView(stored).mid(5, 2);
-    out += d;
-    out += QStringView(stored).mid(2, 2);
-    out += QStringView(stored).mid(10);
-    return out;
+    return ReorderDate(stored, 2);
 }
 
 QDateTime ToDateTime(const QString& stored) {
