@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 #include <map>
 
-#include "fakeport.h"
+#include "support/fakeport.h"
 #include "modem/pdu.h"
 
 namespace {

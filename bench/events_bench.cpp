@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 
 #include "common/ansi.h"
-#include "test_events_e2e_rig.h"
+#include "support/e2erig.h"
 
 namespace {
 

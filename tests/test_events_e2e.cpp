@@ -8,8 +8,8 @@
 #include "events/demorunner.h"
 #include "modem/linkevents.h"
 #include "modem/modemsettings.h"
-#include "test_events_e2e_rig.h"
-#include "writeblock.h"
+#include "support/e2erig.h"
+#include "support/writeblock.h"
 
 namespace {
 

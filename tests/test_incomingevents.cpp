@@ -15,7 +15,7 @@
 #include "modem/linkevents.h"
 #include "store/dbmanager.h"
 #include "store/sqlite.h"
-#include "writeblock.h"
+#include "support/writeblock.h"
 
 namespace {
 

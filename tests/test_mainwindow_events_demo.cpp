@@ -19,7 +19,7 @@
 #include "app/stationapp.h"
 #include "common/inifile.h"
 #include "common/programfolder.h"
-#include "test_events_e2e_rig.h"
+#include "support/e2erig.h"
 
 namespace {
 

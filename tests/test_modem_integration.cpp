@@ -10,7 +10,7 @@
 #include "modem/linkevents.h"
 #include "modem/modemthread.h"
 #include "modem/serialport_posix.h"
-#include "simprocess.h"
+#include "support/simprocess.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "common/errors.h"
 #include "common/hextext.h"
-#include "fakeport.h"
+#include "support/fakeport.h"
 #include "modem/pdu.h"
 
 // Failures show texts, not bytes.

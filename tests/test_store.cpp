@@ -12,7 +12,7 @@
 #include "store/dbmanager.h"
 #include "store/sqlite.h"
 #include "store/storetime.h"
-#include "writeblock.h"
+#include "support/writeblock.h"
 
 namespace {
 

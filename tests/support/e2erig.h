@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "events/incomingevents.h"
-#include "simprocess.h"
+#include "support/simprocess.h"
 #include "modem/modemthread.h"
 #include "modem/serialport_posix.h"
 #include "store/dbmanager.h"
