@@ -8,7 +8,7 @@
 
 #include "app/iconthread.h"
 #include "app/objecttree.h"
-#include "app/storeadapter.h"
+#include "common/clock.h"
 #include "common/programfolder.h"
 #include "store/dbmanager.h"
 
@@ -17,7 +17,6 @@ namespace {
 struct Fixture {
     QTemporaryDir home;
     std::unique_ptr<DBManager> db;
-    std::unique_ptr<DBStationStore> store;
     QTreeWidget tree;
 
     Fixture() {
@@ -43,7 +42,6 @@ struct Fixture {
                           o % 10 == 0 ? "0" : QString::number(o / 10 * 10 + 1), "panel.pnlx",
                           ids.join("\r\n"));
         }
-        store = std::make_unique<DBStationStore>(*db);
         QStringList names, parents;
         db->GetObjectNames(&names);
         db->GetParentNames(&parents);
@@ -53,7 +51,7 @@ struct Fixture {
 
 void BM_IconPass1000x4(benchmark::State& state) {
     static Fixture fixture;
-    TSetObjIconThread pass(&fixture.tree, fixture.store.get(), [] { return true; });
+    TSetObjIconThread pass(&fixture.tree, *fixture.db, [] { return true; }, Clock::System());
     // On the UI thread every step runs inline: the pass time is the UI thread's busy time.
     for (auto _ : state) benchmark::DoNotOptimize(pass.RunPass());
     state.counters["objects"] = double(TreeNodesInOrder(&fixture.tree).size());

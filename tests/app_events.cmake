@@ -5,10 +5,6 @@ if(TARGET app AND TARGET events)
                      LIBS app GUI)
 endif()
 # The station over gsm-modem-sim on a pseudo-terminal, and demo mode's settings handling.
-if(TARGET app AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/test_events_e2e_rig.h)
-    station_add_test(NAME app_station_sim_test SOURCES test_mainwindow_events_demo.cpp
-                     LIBS app SQLite::SQLite3 GUI)
-    if(TARGET gsm-modem-sim)
-        add_dependencies(app_station_sim_test gsm-modem-sim)
-    endif()
-endif()
+station_add_test(NAME app_station_sim_test SOURCES test_mainwindow_events_demo.cpp
+                 LIBS app SQLite::SQLite3 GUI)
+add_dependencies(app_station_sim_test gsm-modem-sim)

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -16,12 +17,14 @@
 
 #include "app/iconthread.h"
 #include "app/mainwindow.h"
+#include "station/stationcore.h"
+#include "support/manualclock.h"
+#include "support/shell.h"
 #include "app/objecttree.h"
 #include "app/panelform.h"
 #include "app/panelplacement.h"
 #include "app/stationapp.h"
 #include "app/statuslamp.h"
-#include "app/storeadapter.h"
 #include "codec/panelmodel.h"
 #include "common/ansi.h"
 #include "common/inifile.h"
@@ -45,23 +48,20 @@ protected:
         QDir(home.path()).mkpath("Objects");
         db = std::make_unique<DBManager>(home.path());
         db->Clock = [this] { return now; };
-        db->DataModuleCreate();
-        store = std::make_unique<DBStationStore>(*db);
-        main = std::make_unique<TF_Main>();
+        core = std::make_unique<StationCore>(*db, modem, home.path());
+        main = std::make_unique<TF_Main>(*core, clock);
         main->setConfigPath(ini());
         main->setIconThreadEnabled(false);
-        options = new TF_MainOptions(&player, main.get());
-        about = new TF_About(main.get());
-        StationWindows w;
-        w.options = options;
-        w.about = about;
-        main->setWindows(w);
-        main->setStore(store.get());
+        options = main->windows().Register(StationWindow::Options, new TF_MainOptions(&player));
+        about = main->windows().Register(StationWindow::About, new TF_About);
+        db->DataModuleCreate();
     }
     void TearDown() override {
         main.reset();
+        core.reset();
         db.reset();
     }
+    void Tick(const char* timer) { QMetaObject::invokeMethod(Find<QTimer>(main.get(), timer), "timeout"); }
     QString ini() const { return home.filePath("ProgrammConfig.ini"); }
     QString AddObject(const QString& name, const QString& parent, const QString& file,
                       const QString& devices = QString()) {
@@ -89,19 +89,21 @@ protected:
     }
     QTreeWidgetItem* Select(const QString& name) {
         main->SelectObjectListItem(name);
-        return main->Tree_ObjectList->currentItem();
+        return Find<QTreeWidget>(main.get(), "Tree_ObjectList")->currentItem();
     }
     QStringList TopLevel() const {
         QStringList out;
-        for (int i = 0; i < main->Tree_ObjectList->topLevelItemCount(); ++i)
-            out << main->Tree_ObjectList->topLevelItem(i)->text(0);
+        for (int i = 0; i < Find<QTreeWidget>(main.get(), "Tree_ObjectList")->topLevelItemCount(); ++i)
+            out << Find<QTreeWidget>(main.get(), "Tree_ObjectList")->topLevelItem(i)->text(0);
         return out;
     }
 
     QTemporaryDir home;
     QDateTime now{QDate(2026, 12, 1), QTime(8, 0, 0)};
     std::unique_ptr<DBManager> db;
-    std::unique_ptr<DBStationStore> store;
+    RecordingModem modem;
+    ManualClock clock;
+    std::unique_ptr<StationCore> core;
     SoundPlayer player;
     std::unique_ptr<TF_Main> main;
     TF_MainOptions* options = nullptr;
@@ -130,8 +132,8 @@ TEST_F(MainWindowTest, FirstStartUsesDefaultsAndWritesThemOnClose) {
     EXPECT_EQ(options->historyLimit(), 100);
     EXPECT_TRUE(options->alarmSoundEnabled() && options->newDataSoundEnabled() &&
                 options->dataOutSoundEnabled());
-    EXPECT_EQ(main->Panel14->width(), 240);
-    EXPECT_EQ(main->Tree_ObjectList->height(), 240);
+    EXPECT_EQ(Find<QWidget>(main.get(), "Panel14")->width(), 240);
+    EXPECT_EQ(Find<QTreeWidget>(main.get(), "Tree_ObjectList")->height(), 240);
     main->close();
     const IniFile written(ini());
     EXPECT_EQ(written.readInteger("MainForm", "Width", 0), 800);
@@ -171,28 +173,31 @@ TEST_F(MainWindowTest, StoredSettingsApplyLimitIsClampedAndTitleIsNeverWritten) 
 
 TEST_F(MainWindowTest, ShellMenuStatusCellsAndReportWithoutObject) {
     main->show();
-    EXPECT_FALSE(main->actionHelp->isEnabled());
-    EXPECT_TRUE(main->actionWorkReport->isEnabled());
-    main->actionWorkReport->trigger();  // does nothing, opens nothing
+    EXPECT_FALSE(Find<QAction>(main.get(), "actionHelp")->isEnabled());
+    EXPECT_TRUE(Find<QAction>(main.get(), "actionWorkReport")->isEnabled());
+    Find<QAction>(main.get(), "actionWorkReport")->trigger();  // does nothing, opens nothing
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     main->resize(1000, 600);
     QApplication::processEvents();
-    const int cell = main->Panel16->width() / 6 - 1;
-    ASSERT_EQ(main->statusCells.size(), 6);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(main->statusCells[i]->width(), cell) << i;
-    EXPECT_EQ(main->statusCells[5]->width(), main->Panel16->width() - 5 * cell);
-    EXPECT_EQ(CatchMessage([&] { main->BitBtn1Click(); }), "Необходимо выбрать объект");
-    // The data module's start row reached the recent-events list through the hook.
-    main->AddRecentEvent("12.12.2026 10:00:00: Запуск программы ", 0);
-    EXPECT_EQ(main->EventsSmartList->count(), 1);
+    const int cell = Find<QWidget>(main.get(), "Panel16")->width() / 6 - 1;
+    auto statusCell = [&](int i) {
+        return main->findChild<QWidget*>(QStringLiteral("StatusCell%1").arg(i));
+    };
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(statusCell(i)->width(), cell) << i;
+    EXPECT_EQ(statusCell(5)->width(), Find<QWidget>(main.get(), "Panel16")->width() - 5 * cell);
+    EXPECT_EQ(CatchMessage([&] { Find<QPushButton>(main.get(), "BitBtn1")->click(); }), "Необходимо выбрать объект");
+    // The data module's start row reached the recent-events list through the core.
+    auto* events = Find<QListWidget>(main.get(), "EventsSmartList");
+    ASSERT_EQ(events->count(), 1);
+    EXPECT_TRUE(events->item(0)->text().contains("Запуск программы"));
 }
 
 TEST_F(MainWindowTest, RecentEventsKeepTheNewestHundredSelected) {
-    for (int i = 1; i <= 101; ++i) main->AddRecentEvent(QString("line %1").arg(i), i % 2 ? 255 : 0);
-    ASSERT_EQ(main->EventsSmartList->count(), 100);
-    EXPECT_EQ(main->EventsSmartList->item(0)->text(), "line 2");
-    EXPECT_EQ(main->EventsSmartList->currentRow(), 99);
-    EXPECT_EQ(main->EventsSmartList->item(99)->data(Qt::UserRole).toInt(), 255);
+    for (int i = 1; i <= 101; ++i) Q_EMIT core->journalRowAdded(QString("line %1").arg(i), i % 2 ? 255 : 0);
+    ASSERT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->count(), 100);
+    EXPECT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->item(0)->text(), "line 2");
+    EXPECT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->currentRow(), 99);
+    EXPECT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->item(99)->data(Qt::UserRole).toInt(), 255);
 }
 
 TEST_F(MainWindowTest, TreeHangsChildrenUnderParentsOrphansOnTopSorted) {
@@ -203,9 +208,9 @@ TEST_F(MainWindowTest, TreeHangsChildrenUnderParentsOrphansOnTopSorted) {
     AddObject("Вода", "", "");
     AddObject("Узел", "Насосная", "");
     main->RefreshObjectList();
-    EXPECT_TRUE(main->Tree_ObjectList->isEnabled());
+    EXPECT_TRUE(Find<QTreeWidget>(main.get(), "Tree_ObjectList")->isEnabled());
     EXPECT_EQ(TopLevel(), QStringList({"Вода", "Котельная", "Сирота"}));
-    QTreeWidgetItem* boiler = FindTreeNode(main->Tree_ObjectList, "Котельная");
+    QTreeWidgetItem* boiler = FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "Котельная");
     ASSERT_EQ(boiler->childCount(), 2);
     EXPECT_EQ(boiler->child(0)->text(0), "Абонент");
     EXPECT_EQ(boiler->child(1)->text(0), "Насосная");
@@ -213,8 +218,8 @@ TEST_F(MainWindowTest, TreeHangsChildrenUnderParentsOrphansOnTopSorted) {
     EXPECT_TRUE(boiler->isExpanded());
 
     // Names of a subtree, of a parent's family and of the whole tree.
-    QTreeWidgetItem* pump = FindTreeNode(main->Tree_ObjectList, "Насосная");
-    QTreeWidgetItem* water = FindTreeNode(main->Tree_ObjectList, "Вода");
+    QTreeWidgetItem* pump = FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "Насосная");
+    QTreeWidgetItem* water = FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "Вода");
     EXPECT_EQ(GetTreeNames(pump, true, true), QStringList({"Насосная", "Узел"}));
     EXPECT_EQ(GetTreeNames(pump, false, true),
               QStringList({"Котельная", "Абонент", "Насосная", "Узел"}));
@@ -225,7 +230,7 @@ TEST_F(MainWindowTest, TreeHangsChildrenUnderParentsOrphansOnTopSorted) {
     const QString id = db->GetObjectID("Котельная");
     db->UpdateObject(id, "Бойлерная", "0", "", "");
     main->RefreshObjectList();
-    EXPECT_EQ(FindTreeNode(main->Tree_ObjectList, "Бойлерная")->childCount(), 2);
+    EXPECT_EQ(FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "Бойлерная")->childCount(), 2);
     // The parent deleted: its children come to the top level.
     db->DeleteObject(db->GetObjectID("Бойлерная"));
     main->RefreshObjectList();
@@ -243,15 +248,15 @@ TEST_F(MainWindowTest, SelectingAnObjectShowsItsPanelFilledFromStoredStates) {
     PanelForm* panel = main->shownPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->parentWidget(), main->PNLXWindow);
-    EXPECT_EQ(main->shownPanelFile(), home.filePath("Objects/" + kKnsFile));
-    EXPECT_EQ(main->shownObjectName(), "КНС-042");
-    EXPECT_TRUE(main->panelIds().contains(kKnsId));
-    EXPECT_EQ(main->panelIds().size(), main->panelIdCounts().size());
+    EXPECT_EQ(panel->parentWidget(), Find<QWidget>(main.get(), "PNLXWindow"));
+    EXPECT_EQ(core->shown().file, home.filePath("Objects/" + kKnsFile));
+    EXPECT_EQ(core->shown().objectName, "КНС-042");
+    EXPECT_TRUE(core->shown().ids.contains(kKnsId));
+    EXPECT_EQ(core->shown().ids.size(), core->shown().idCounts.size());
     // The object's device list follows the panel file.
-    EXPECT_EQ(db->GetObjectDeviceList("КНС-042"), main->panelIds().join("\r\n") + "\r\n");
+    EXPECT_EQ(db->GetObjectDeviceList("КНС-042"), core->shown().ids.join("\r\n") + "\r\n");
     // The newest state is decoded into the panel: it no longer reads as designed.
-    const codec::PanelModel designed = codec::PanelModel::Load(main->shownPanelFile());
+    const codec::PanelModel designed = codec::PanelModel::Load(core->shown().file);
     codec::PanelModel& shown = panel->model();
     int changed = 0;
     for (int i = 0; i < shown.count(); ++i)
@@ -260,7 +265,7 @@ TEST_F(MainWindowTest, SelectingAnObjectShowsItsPanelFilledFromStoredStates) {
             ++changed;
     EXPECT_GT(changed, 0);
     // History: the root row and both states, newest first, with their state icons.
-    QTreeWidgetItem* root = main->Tree_HistoryList->topLevelItem(0);
+    QTreeWidgetItem* root = Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItem(0);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->text(0), "Журнал работы объекта");
     ASSERT_EQ(root->childCount(), 2);
@@ -276,16 +281,16 @@ TEST_F(MainWindowTest, MissingPanelFileEmptiesPanelAndHistory) {
     main->show();
     Select("КНС-042");
     ASSERT_NE(main->shownPanel(), nullptr);
-    ASSERT_GT(main->Tree_HistoryList->topLevelItemCount(), 0);
+    ASSERT_GT(Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItemCount(), 0);
     Select("Пропавшая");
     QApplication::processEvents();
     EXPECT_EQ(main->shownPanel(), nullptr);
-    EXPECT_TRUE(main->shownPanelFile().isEmpty());
-    EXPECT_TRUE(main->panelIds().isEmpty());
-    EXPECT_EQ(main->Tree_HistoryList->topLevelItemCount(), 0);
+    EXPECT_TRUE(core->shown().file.isEmpty());
+    EXPECT_TRUE(core->shown().ids.isEmpty());
+    EXPECT_EQ(Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItemCount(), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(main->PNLXWindow->findChildren<QWidget*>("PanelForm").size(), 0);
-    EXPECT_EQ(CatchMessage([&] { main->BitBtn1Click(); }), "Необходимо выбрать объект");
+    EXPECT_EQ(Find<QWidget>(main.get(), "PNLXWindow")->findChildren<QWidget*>("PanelForm").size(), 0);
+    EXPECT_EQ(CatchMessage([&] { Find<QPushButton>(main.get(), "BitBtn1")->click(); }), "Необходимо выбрать объект");
 }
 
 TEST_F(MainWindowTest, UnreadablePanelFileReportsAndLaterLoadsStillWork) {
@@ -297,21 +302,16 @@ TEST_F(MainWindowTest, UnreadablePanelFileReportsAndLaterLoadsStillWork) {
     AddObject("Испорченная", "", "Objects/испорчен.pnlx");
     AddObject("КНС-042", "", "Objects/" + kKnsFile);
     main->show();
-    EXPECT_ANY_THROW(main->LoadPNLXForm(bad.fileName(), main->PNLXWindow, true));
+    EXPECT_ANY_THROW(core->ShowObject("Испорченная"));
     EXPECT_EQ(main->shownPanel(), nullptr);
-    // Through the tree: the error escapes to the handler and the history is not left over
-    // from the object shown before.
+    // Through the tree: the error box tells why, and the history is not left over from the
+    // object shown before.
     Select("КНС-042");
-    ASSERT_GT(main->Tree_HistoryList->topLevelItemCount(), 0);
-    EXPECT_ANY_THROW(Select("Испорченная"));
+    ASSERT_GT(Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItemCount(), 0);
+    EXPECT_NO_THROW(Select("Испорченная"));
+    EXPECT_TRUE(TakeErrorBox().contains("испорчен.pnlx")) ;
     EXPECT_EQ(main->shownPanel(), nullptr);
-    EXPECT_EQ(main->Tree_HistoryList->topLevelItemCount(), 0);
-    main->Tree_ObjectList->setCurrentItem(nullptr);
-    PanelForm* hidden = main->LoadPNLXForm("Objects/" + kKnsFile, main->PNLXWindow, false);
-    ASSERT_NE(hidden, nullptr);
-    EXPECT_FALSE(hidden->isVisible());
-    EXPECT_EQ(main->shownPanel(), nullptr);  // a hidden load leaves the shown panel alone
-    delete hidden;
+    EXPECT_EQ(Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItemCount(), 0);
     Select("КНС-042");
     EXPECT_NE(main->shownPanel(), nullptr);
 }
@@ -324,7 +324,7 @@ TEST_F(MainWindowTest, HistoryShowsTheNewestUpToTheLimitAndRootReloadsDesign) {
     main->show();
     options->setHistoryLimit(10);
     Select("КНС-042");
-    QTreeWidgetItem* root = main->Tree_HistoryList->topLevelItem(0);
+    QTreeWidgetItem* root = Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItem(0);
     ASSERT_EQ(root->childCount(), 10);
     EXPECT_EQ(root->child(0)->text(0), "01.12.26 08:25:00");
     EXPECT_EQ(root->child(9)->text(0), "01.12.26 08:16:00");
@@ -334,14 +334,14 @@ TEST_F(MainWindowTest, HistoryShowsTheNewestUpToTheLimitAndRootReloadsDesign) {
         EXPECT_LE(icon, 3);
     }
     PanelForm* before = main->shownPanel();
-    main->Tree_HistoryList->setCurrentItem(root->child(5));
+    Find<QTreeWidget>(main.get(), "Tree_HistoryList")->setCurrentItem(root->child(5));
     EXPECT_EQ(main->shownPanel(), before);  // older values decoded into the same panel
-    main->Tree_HistoryList->setCurrentItem(root);
+    Find<QTreeWidget>(main.get(), "Tree_HistoryList")->setCurrentItem(root);
     QApplication::processEvents();
     ASSERT_NE(main->shownPanel(), nullptr);
     EXPECT_NE(main->shownPanel(), before);  // reloaded as designed
-    EXPECT_EQ(main->shownObjectName(), "КНС-042");
-    EXPECT_EQ(main->Tree_HistoryList->topLevelItem(0)->childCount(), 10);
+    EXPECT_EQ(core->shown().objectName, "КНС-042");
+    EXPECT_EQ(Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItem(0)->childCount(), 10);
 }
 
 TEST_F(MainWindowTest, IconPassMarksEveryNodeFromTheStore) {
@@ -357,10 +357,10 @@ TEST_F(MainWindowTest, IconPassMarksEveryNodeFromTheStore) {
     db->SetDeviceNewDataType("01000000000B", 1);
     db->SetDeviceNewDataType("01000000000C", 2);
     main->RefreshObjectList();
-    TSetObjIconThread pass(main->Tree_ObjectList, store.get(),
-                           [&] { return main->gsmRegistered(); });
+    TSetObjIconThread pass(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), *db,
+                           [&] { return main->gsmRegistered(); }, clock);
     auto icon = [&](const char* name) {
-        return NodeIcon(FindTreeNode(main->Tree_ObjectList, QString::fromUtf8(name)));
+        return NodeIcon(FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), QString::fromUtf8(name)));
     };
     main->setGSMRegistered(true);
     ASSERT_TRUE(pass.RunPass());
@@ -369,7 +369,7 @@ TEST_F(MainWindowTest, IconPassMarksEveryNodeFromTheStore) {
     EXPECT_EQ(icon("Новые"), 5);
     EXPECT_EQ(icon("Без файла"), 9);
     // "Снять иконки": markers cleared, the next pass shows the state icons.
-    main->BitBtn4Click();
+    Find<QPushButton>(main.get(), "BitBtn4")->click();
     ASSERT_TRUE(pass.RunPass());
     EXPECT_EQ(icon("Новые"), 0);
     main->setGSMRegistered(false);
@@ -378,7 +378,7 @@ TEST_F(MainWindowTest, IconPassMarksEveryNodeFromTheStore) {
     EXPECT_EQ(icon("Авария"), 4);
     EXPECT_EQ(icon("Без файла"), 4);
     // A disabled tree (being rebuilt) is left alone.
-    main->Tree_ObjectList->setEnabled(false);
+    Find<QTreeWidget>(main.get(), "Tree_ObjectList")->setEnabled(false);
     main->setGSMRegistered(true);
     ASSERT_TRUE(pass.RunPass());
     EXPECT_EQ(icon("Авария"), 4);
@@ -389,7 +389,7 @@ TEST_F(MainWindowTest, RunningIconThreadPaintsTheTreeAndStopsAtClose) {
     main->setIconThreadEnabled(true);
     main->show();
     ASSERT_NE(main->iconThread(), nullptr);
-    QTreeWidgetItem* node = FindTreeNode(main->Tree_ObjectList, "Пустой");
+    QTreeWidgetItem* node = FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "Пустой");
     ASSERT_NE(node, nullptr);
     // The worker hands its steps to this thread: let them run until the first pass is done.
     // The deadline only guards against a hang; nothing is measured.
@@ -416,119 +416,14 @@ TEST_F(MainWindowTest, PhoneListOfAGroupHasASharedDeviceOnce) {
     db->AddDevice("010000000005", "+79001110005", "", "", "");
     main->RefreshObjectList();
     Select("Насосная 2");
-    EXPECT_EQ(main->GetPhoneList(true), QStringList({"+79001110001", "+79001110002"}));
-    EXPECT_EQ(main->GetPhoneList(false),
-              QStringList({"+79001110001", "+79001110002", "+79001110005"}));
+    auto* tree = Find<QTreeWidget>(main.get(), "Tree_ObjectList");
+    auto phones = [&](bool group) { return core->PhonesOf(SendTargetNames(tree, group)); };
+    EXPECT_EQ(phones(true), QStringList({"+79001110001", "+79001110002"}));
+    EXPECT_EQ(phones(false), QStringList({"+79001110001", "+79001110002", "+79001110005"}));
     Select("Район");  // a node with children: itself and its subtree
-    EXPECT_EQ(main->GetPhoneList(true), QStringList({"+79001110001", "+79001110002"}));
+    EXPECT_EQ(phones(true), QStringList({"+79001110001", "+79001110002"}));
     Select("Соседний");  // a top-level leaf: every object
-    EXPECT_EQ(main->GetPhoneList(true).size(), 3);
-}
-
-TEST_F(MainWindowTest, JumpTimerSelectsThePendingName) {
-    AddObject("Первый", "", "");
-    AddObject("Второй", "", "");
-    main->RefreshObjectList();
-    main->setPendingJumpName("Второй");
-    main->Timer_ObjectSelectTimer();
-    EXPECT_EQ(main->Tree_ObjectList->currentItem()->text(0), "Второй");
-    EXPECT_TRUE(main->pendingJumpName().isEmpty());
-    main->setPendingJumpName("Нет такого");
-    main->Timer_ObjectSelectTimer();
-    EXPECT_EQ(main->Tree_ObjectList->currentItem()->text(0), "Второй");
-}
-
-TEST_F(MainWindowTest, TerminationSignalClosesLikeTheOperator) {
-    main->show();
-    CloseOnTerminationSignals(main.get());
-    ASSERT_FALSE(QFile::exists(ini()));
-    std::raise(SIGTERM);
-    QDeadlineTimer guard(60000);  // guards against a hang only
-    while (main->isVisible() && !guard.hasExpired())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    EXPECT_FALSE(main->isVisible());
-    EXPECT_TRUE(QFile::exists(ini()));
-}
-
-struct CenterCase {
-    const char* name;
-    QRect panel;
-    QSize area, last;
-    QPoint expected;
-};
-
-TEST(PanelPlacement, MoveFormCenterCentresSmallAndSlidesLargePanels) {
-    const CenterCase cases[] = {
-        {"small panel is centred", {0, 0, 300, 200}, {600, 400}, {600, 400}, {150, 100}},
-        {"small panel follows a larger area",
-         {150, 100, 300, 200},
-         {800, 500},
-         {600, 400},
-         {250, 150}},
-        {"large panel dragged left slides with a widened area",
-         {-400, 0, 1000, 300},
-         {700, 400},
-         {600, 400},
-         {-300, 50}},
-        {"large panel at the left edge stays there",
-         {0, 0, 1000, 800},
-         {700, 500},
-         {600, 400},
-         {0, 0}},
-        {"large panel never leaves a gap on the left",
-         {40, -10, 1000, 800},
-         {600, 400},
-         {600, 400},
-         {0, -10}},
-        {"shrinking area keeps the offset",
-         {-100, -50, 1000, 800},
-         {500, 300},
-         {600, 400},
-         {-100, -50}},
-    };
-    for (const CenterCase& c : cases)
-        EXPECT_EQ(MoveFormCenter(c.panel, c.area, c.last), c.expected) << c.name;
-}
-
-TEST(PanelPlacement, DraggingHoldsALargePanelAtTheAreaEdges) {
-    const QSize area(600, 400);
-    QRect panel(0, 0, 1000, 300);
-    QPoint grab(50, 50);
-    // Dragging right: held at left 0.
-    QPoint d = DragPanelStep(panel, area, {80, 50}, &grab);
-    EXPECT_EQ(d.x(), 0);
-    EXPECT_EQ(grab.x(), 80);
-    // Dragging left moves with the mouse until the right edge comes inside the area...
-    grab = {50, 50};
-    for (int step = 0; step < 10; ++step) {
-        d = DragPanelStep(panel, area, {grab.x() - 45, 50}, &grab);
-        panel.translate(d.x(), 0);
-    }
-    // ...where the next move in the same direction puts the right edge back at 600.
-    EXPECT_EQ(panel.left(), -400);
-    EXPECT_EQ(panel.right() + 1, 600);
-    // A panel smaller than the area is held inside it.
-    QRect small(0, 0, 200, 100);
-    grab = {10, 10};
-    d = DragPanelStep(small, area, {5, 10}, &grab);
-    EXPECT_EQ(d.x(), 0);
-    // A panel exactly as wide as the area is not held: it moves with the mouse.
-    QRect exact(0, 0, 600, 100);
-    grab = {10, 10};
-    d = DragPanelStep(exact, area, {30, 10}, &grab);
-    EXPECT_EQ(d.x(), 20);
-}
-
-TEST(PanelPlacement, SpinHoursMinutesKeepsMinutesBelowSixty) {
-    const struct {
-        const char* name;
-        double in, out;
-    } cases[] = {{"fraction above .59 becomes .59", 12.75, 12.59},
-                 {"valid value unchanged", 12.59, 12.59},
-                 {"a thousandth above .59 is too much", 12.591, 12.59},
-                 {"whole hours unchanged", 7.0, 7.0},
-                 {"negative left as it is", -3.75, -3.75}};
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(ClampHoursMinutes(c.in), c.out) << c.name;
+    EXPECT_EQ(phones(true).size(), 3);
 }
 
 }  // namespace
@@ -541,18 +436,19 @@ TEST(StationStartUp, DataModuleComesAfterTheMainWindowAndRecordsStartAndExit) {
     QTemporaryDir home;
     programfolder::SetPath(home.path());
     {
-        Station station;
+        ManualClock stationClock;
+        Station station(stationClock);
         station.Start();
         TF_Main* main = station.mainWindow();
         ASSERT_NE(main, nullptr);
         EXPECT_TRUE(QFile::exists(home.filePath("DB.ABS")));
-        ASSERT_GE(main->EventsSmartList->count(), 1);
-        EXPECT_TRUE(main->EventsSmartList->item(0)->text().contains("Запуск программы"));
-        EXPECT_NE(main->windows().options, nullptr);
-        EXPECT_NE(main->windows().about, nullptr);
-        EXPECT_NE(main->windows().sendDataConfig, nullptr);
-        EXPECT_NE(main->windows().dataEditor, nullptr);
-        EXPECT_NE(main->windows().modem, nullptr);
+        ASSERT_GE(Find<QListWidget>(main, "EventsSmartList")->count(), 1);
+        EXPECT_TRUE(Find<QListWidget>(main, "EventsSmartList")->item(0)->text().contains("Запуск программы"));
+        EXPECT_NE(main->windows().Get(StationWindow::Options), nullptr);
+        EXPECT_NE(main->windows().Get(StationWindow::About), nullptr);
+        EXPECT_NE(main->windows().Get(StationWindow::SendDataConfig), nullptr);
+        EXPECT_NE(main->windows().Get(StationWindow::DataEditor), nullptr);
+        EXPECT_NE(main->windows().Get(StationWindow::Modem), nullptr);
         EXPECT_TRUE(QFile::exists(home.filePath("Alarm.wav")));
         main->show();
         main->close();

@@ -17,12 +17,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/errorbox.h"
 #include "app/mainwindow.h"
-#include "app/modemlink.h"
+#include "station/stationcore.h"
+#include "support/manualclock.h"
+#include "support/shell.h"
 #include "app/panelform.h"
 #include "app/stationapp.h"
 #include "app/statuslamp.h"
-#include "app/storeadapter.h"
 #include "codec/encoder.h"
 #include "codec/panelmodel.h"
 #include "common/errors.h"
@@ -34,19 +36,6 @@
 
 namespace {
 
-// Records what the main window asks of the modem link.
-class RecordingModem : public ModemRequests {
-public:
-    void RefreshBalans() override { ++balans; }
-    void VCConnect(const QString& phone) override { calls << phone; }
-    void SMSSend(const QString& data, const QStringList& phones) override {
-        sent.append({data, phones});
-    }
-    int balans = 0;
-    QStringList calls;
-    QList<std::pair<QString, QStringList>> sent;
-};
-
 class PanelActionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,28 +43,21 @@ protected:
         programfolder::SetPath(home.path());
         QDir(home.path()).mkpath("Objects");
         db = std::make_unique<DBManager>(home.path());
-        db->DataModuleCreate();
-        store = std::make_unique<DBStationStore>(*db);
-        main = std::make_unique<TF_Main>();
+        core = std::make_unique<StationCore>(*db, modem, home.path());
+        main = std::make_unique<TF_Main>(*core, clock);
         main->setConfigPath(home.filePath("ProgrammConfig.ini"));
         main->setIconThreadEnabled(false);
-        db->OnRecentEvent = [this](const QString& line, int colour) {
-            main->AddRecentEvent(line, colour);
-        };
-        sendDataConfig = new TF_SendDataConfig(main.get());
-        dataEditor = new TF_DataEditor(main.get());
-        StationWindows w;
-        w.sendDataConfig = sendDataConfig;
-        w.dataEditor = dataEditor;
-        main->setWindows(w);
-        main->setStore(store.get());
-        main->setModem(&modem);
+        sendDataConfig =
+            main->windows().Register(StationWindow::SendDataConfig, new TF_SendDataConfig);
+        dataEditor = main->windows().Register(StationWindow::DataEditor, new TF_DataEditor);
+        db->DataModuleCreate();
     }
     void TearDown() override {
-        db->OnRecentEvent = nullptr;
         main.reset();
+        core.reset();
         db.reset();
     }
+    void Tick(const char* timer) { QMetaObject::invokeMethod(Find<QTimer>(main.get(), timer), "timeout"); }
     void AddPanelObject(const QString& name, const QString& fixture) {
         ASSERT_TRUE(QFile::copy(QString(PANEL_FIXTURES_DIR) + "/" + fixture,
                                 home.filePath("Objects/" + fixture)));
@@ -98,13 +80,14 @@ protected:
         return e;
     }
     QString LastEvent() const {
-        const int n = main->EventsSmartList->count();
-        return n ? main->EventsSmartList->item(n - 1)->text() : QString();
+        const int n = Find<QListWidget>(main.get(), "EventsSmartList")->count();
+        return n ? Find<QListWidget>(main.get(), "EventsSmartList")->item(n - 1)->text() : QString();
     }
 
     QTemporaryDir home;
     std::unique_ptr<DBManager> db;
-    std::unique_ptr<DBStationStore> store;
+    ManualClock clock;
+    std::unique_ptr<StationCore> core;
     std::unique_ptr<TF_Main> main;
     RecordingModem modem;
     TF_SendDataConfig* sendDataConfig = nullptr;
@@ -158,7 +141,7 @@ TEST_F(PanelActionsTest, SendGoesToTheChosenTargetAndTheCloseBoxKeepsTheLastChoi
          [&] { sendDataConfig->close(); },
          {"+79005550001", "+79005550077"}},
         {"current group of a top-level leaf is every object",
-         [&] { sendDataConfig->BitBtn2->click(); },
+         [&] { Find<QPushButton>(sendDataConfig, "BitBtn2")->click(); },
          {"+79005550001", "+79005550077"}},
     };
     for (const Row& row : rows) {
@@ -183,16 +166,16 @@ TEST_F(PanelActionsTest, LinkJumpsOnlyToAnObjectWithThatSingleDevice) {
 
     db->AddObject("Насосная", "0", "", "01001FA1B2C3\r\n01001FA1B2C4\r\n");
     PanelEvent click = Event(form, "MyControlClick", link);
+    auto* tree = Find<QTreeWidget>(main.get(), "Tree_ObjectList");
     main->HandlePanelEvent(click);
-    EXPECT_TRUE(main->pendingJumpName().isEmpty());  // two devices: no jump
+    Tick("Timer_ObjectSelect");
+    EXPECT_EQ(tree->currentItem()->text(0), "Освещение-018");  // two devices: no jump
 
     db->AddObject("Насосная одна", "0", "", "01001FA1B2C3\r\n");
     main->RefreshObjectList();
     main->HandlePanelEvent(click);
-    EXPECT_EQ(main->pendingJumpName(), "Насосная одна");
-    main->Timer_ObjectSelectTimer();
-    EXPECT_EQ(main->Tree_ObjectList->currentItem()->text(0), "Насосная одна");
-    EXPECT_TRUE(main->pendingJumpName().isEmpty());
+    Tick("Timer_ObjectSelect");
+    EXPECT_EQ(tree->currentItem()->text(0), "Насосная одна");
 }
 
 TEST_F(PanelActionsTest, DoubleClickOnAnHoursMinutesFieldEditsItsMinutes) {
@@ -254,7 +237,7 @@ TEST_F(PanelActionsTest, DraggingALargePanelIsHeldAtTheAreaEdges) {
     ASSERT_NE(form, nullptr);
     // An area narrower than the panel, and the panel at its left edge.
     const QSize area(form->width() - 100, form->height() + 50);
-    main->PNLXWindow->setFixedSize(area);
+    Find<QWidget>(main.get(), "PNLXWindow")->setFixedSize(area);
     QApplication::processEvents();
     form->move(0, 25);
     QWidget* surface = form->view();
@@ -277,28 +260,21 @@ TEST_F(PanelActionsTest, DraggingALargePanelIsHeldAtTheAreaEdges) {
     mouse("MyControlMouseUp", {0, 50});
     EXPECT_NE(surface->cursor().shape(), Qt::SizeAllCursor);
     // A wider area slides the panel so that no gap opens on the right.
-    main->PNLXWindowCanResize(area.width() + 40, area.height());
+    Find<QWidget>(main.get(), "PNLXWindow")->setFixedSize(area.width() + 40, area.height());
     EXPECT_EQ(form->x() + form->width(), area.width() + 40);
 }
 
 TEST_F(PanelActionsTest, ErrorsOfAnOperationAreShownAndTheProgramGoesOn) {
-    QString shown;
-    QTimer::singleShot(0, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            shown = box->text();
-            box->accept();
-        }
-    });
-    EXPECT_FALSE(RunReportingErrors([] { throw StationError("Файл панели повреждён"); }));
-    EXPECT_EQ(shown, "Файл панели повреждён");
-    EXPECT_TRUE(RunReportingErrors([] {}));
+    EXPECT_FALSE(RunGuarded([] { throw StationError("Файл панели повреждён"); }));
+    EXPECT_EQ(TakeErrorBox(), "Файл панели повреждён");
+    EXPECT_TRUE(RunGuarded([] {}));
 }
 
 TEST_F(PanelActionsTest, BalanceCellAsksForABalanceCheck) {
     main->show();
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(main->ST_Balans, &press);
+    QApplication::sendEvent(Find<QLabel>(main.get(), "ST_Balans"), &press);
     EXPECT_EQ(modem.balans, 1);
 }
 

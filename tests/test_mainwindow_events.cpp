@@ -18,8 +18,10 @@
 
 #include "app/iconthread.h"
 #include "app/mainwindow.h"
+#include "station/stationcore.h"
+#include "support/manualclock.h"
+#include "support/shell.h"
 #include "app/objecttree.h"
-#include "app/storeadapter.h"
 #include "common/ansi.h"
 #include "common/programfolder.h"
 #include "events/incomingevents.h"
@@ -66,45 +68,36 @@ protected:
         db->AddObject("Насосная", "0", "", kPump + "\r\n");
         db->AddDevice(kKns, kKnsPhone, "", "", "");
         db->AddDevice(kPump, kPumpPhone, "", "", "");
-        store = std::make_unique<DBStationStore>(*db);
-        main = std::make_unique<TF_Main>();
+        core = std::make_unique<StationCore>(*db, modem, home.path());
+        main = std::make_unique<TF_Main>(*core, clock);
         main->setConfigPath(home.filePath("ProgrammConfig.ini"));
         main->setIconThreadEnabled(false);
-        options = new TF_MainOptions(&player, main.get());
-        StationWindows w;
-        w.options = options;
-        main->setWindows(w);
-        main->setStore(store.get());
-        // The journal's lines reach the window's list, as at start-up.
-        TF_Main* window = main.get();
-        db->OnRecentEvent = [window](const QString& line, int colour) {
-            window->AddRecentEvent(line, colour);
-        };
-        main->AttachIncomingEvents(*db, home.path());
+        options = main->windows().Register(StationWindow::Options, new TF_MainOptions(&player));
         main->show();
         options->setAlarmSoundEnabled(true);
         options->setNewDataSoundEnabled(true);
         options->setDataOutSoundEnabled(true);
     }
     void TearDown() override {
-        db->OnRecentEvent = nullptr;
         main.reset();
+        core.reset();
         db.reset();
     }
+    void Tick(const char* timer) { QMetaObject::invokeMethod(Find<QTimer>(main.get(), timer), "timeout"); }
 
     // A state message arriving one minute after the previous one.
     void Receive(const QString& phone, const QString& id, int status, char fill = '\x35') {
         now = now.addSecs(60);
         // Each message carries its own network stamp, as a real one does.
-        main->OnModemSMS(phone, now.toString("dd.MM.yy"), now.toString("HH:mm:ss"),
+        core->OnModemSMS(phone, now.toString("dd.MM.yy"), now.toString("HH:mm:ss"),
                          Sms(id, status, fill));
     }
     QListWidgetItem* NewestLine() const {
-        const int n = main->EventsSmartList->count();
-        return n ? main->EventsSmartList->item(n - 1) : nullptr;
+        const int n = Find<QListWidget>(main.get(), "EventsSmartList")->count();
+        return n ? Find<QListWidget>(main.get(), "EventsSmartList")->item(n - 1) : nullptr;
     }
-    QPushButton* Accept() const { return main->Panel2->findChild<QPushButton*>("BitBtn3"); }
-    bool BannerShown() const { return main->Panel2->isVisible(); }
+    QPushButton* Accept() const { return Find<QWidget>(main.get(), "Panel2")->findChild<QPushButton*>("BitBtn3"); }
+    bool BannerShown() const { return Find<QWidget>(main.get(), "Panel2")->isVisible(); }
     QStringList Sounds() const { return player.history(); }
     // What the shown panel's widgets display.
     QStringList PanelTexts() const {
@@ -118,14 +111,16 @@ protected:
         return out;
     }
     int HistoryRows() const {
-        QTreeWidgetItem* root = main->Tree_HistoryList->topLevelItem(0);
+        QTreeWidgetItem* root = Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItem(0);
         return root ? root->childCount() : -1;
     }
 
     QTemporaryDir home;
     QDateTime now{QDate(2026, 12, 12), QTime(10, 0, 0)};
     std::unique_ptr<DBManager> db;
-    std::unique_ptr<DBStationStore> store;
+    RecordingModem modem;
+    ManualClock clock;
+    std::unique_ptr<StationCore> core;
     SoundPlayer player;
     std::unique_ptr<TF_Main> main;
     TF_MainOptions* options = nullptr;
@@ -136,14 +131,14 @@ TEST_F(MainWindowEventsTest, AlarmStateRaisesTheBannerAndARedLineUntilAccepted) 
     Receive(kKnsPhone, kKns, 0x03);
 
     ASSERT_TRUE(BannerShown());
-    EXPECT_TRUE(main->Timer_PlayAlarmSnd->isActive());
-    EXPECT_EQ(main->Timer_PlayAlarmSnd->interval(), 590);
+    EXPECT_TRUE(Find<QTimer>(main.get(), "Timer_PlayAlarmSnd")->isActive());
+    EXPECT_EQ(Find<QTimer>(main.get(), "Timer_PlayAlarmSnd")->interval(), 590);
     QListWidgetItem* line = NewestLine();
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->text().endsWith(": Обновление состояния объекта (есть аварии) [КНС-042]"))
         << line->text().toStdString();
     EXPECT_EQ(line->data(Qt::UserRole).toInt(), kRed);
-    EXPECT_EQ(main->EventsSmartList->currentItem(), line);
+    EXPECT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->currentItem(), line);
     EXPECT_EQ(db->GetDeviceNewDataType(kKns), 2);
     EXPECT_EQ(db->GetDeviceState(kKns), 3);
 
@@ -151,28 +146,28 @@ TEST_F(MainWindowEventsTest, AlarmStateRaisesTheBannerAndARedLineUntilAccepted) 
     EXPECT_EQ(main->alarmGradientStart(), kRed);
     EXPECT_FALSE(Sounds().contains("Alarm"));
     // Each beat sounds and toggles the strip's start colour.
-    main->Timer_PlayAlarmSndTimer();
+    Tick("Timer_PlayAlarmSnd");
     EXPECT_EQ(main->alarmGradientStart(), kGrey);
-    main->Timer_PlayAlarmSndTimer();
+    Tick("Timer_PlayAlarmSnd");
     EXPECT_EQ(main->alarmGradientStart(), kRed);
-    main->Timer_PlayAlarmSndTimer();
+    Tick("Timer_PlayAlarmSnd");
     EXPECT_EQ(Sounds().count("Alarm"), 3);
 
     // A further alarm keeps the banner and its running beat.
     Receive(kKnsPhone, kKns, 0x03);
     EXPECT_TRUE(BannerShown());
-    EXPECT_TRUE(main->Timer_PlayAlarmSnd->isActive());
+    EXPECT_TRUE(Find<QTimer>(main.get(), "Timer_PlayAlarmSnd")->isActive());
 
     // "Принято": the beat stops, the banner goes, colour, markers and journal stay.
-    const int lines = main->EventsSmartList->count();
+    const int lines = Find<QListWidget>(main.get(), "EventsSmartList")->count();
     ASSERT_NE(Accept(), nullptr);
     EXPECT_EQ(Accept()->text(), "Принято");
     Accept()->click();
     EXPECT_FALSE(BannerShown());
-    EXPECT_FALSE(main->Timer_PlayAlarmSnd->isActive());
+    EXPECT_FALSE(Find<QTimer>(main.get(), "Timer_PlayAlarmSnd")->isActive());
     EXPECT_EQ(main->alarmGradientStart(), kGrey);
     EXPECT_EQ(db->GetDeviceNewDataType(kKns), 2);
-    EXPECT_EQ(main->EventsSmartList->count(), lines);
+    EXPECT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->count(), lines);
 }
 
 TEST_F(MainWindowEventsTest, SoundsFollowTheOptionSwitches) {
@@ -195,8 +190,8 @@ TEST_F(MainWindowEventsTest, SoundsFollowTheOptionSwitches) {
         const qsizetype before = Sounds().size();
         Receive(kPumpPhone, kPump, 0x01);
         Receive(kKnsPhone, kKns, 0x03);
-        main->Timer_PlayAlarmSndTimer();
-        main->OnModemEvent(linkevent::SMSSent(), QString(), kKnsPhone);
+        Tick("Timer_PlayAlarmSnd");
+        core->OnModemEvent(linkevent::SMSSent(), QString(), kKnsPhone);
         EXPECT_EQ(Sounds().mid(before), row.heard);
         Accept()->click();
     }
@@ -220,10 +215,10 @@ TEST_F(MainWindowEventsTest, NonAlarmStateAcknowledgesWhileADeviceStillHasAnAlar
         SCOPED_TRACE(row.name);
         Receive(row.alarmPhone, row.alarmId, 0x03);
         ASSERT_TRUE(BannerShown());
-        if (row.clearMarkersFirst) main->BitBtn4->click();
+        if (row.clearMarkersFirst) Find<QPushButton>(main.get(), "BitBtn4")->click();
         Receive(row.normalPhone, row.normalId, 0x01);
         EXPECT_EQ(BannerShown(), row.bannerAfter);
-        EXPECT_EQ(main->Timer_PlayAlarmSnd->isActive(), row.bannerAfter);
+        EXPECT_EQ(Find<QTimer>(main.get(), "Timer_PlayAlarmSnd")->isActive(), row.bannerAfter);
         QListWidgetItem* line = NewestLine();
         ASSERT_NE(line, nullptr);
         EXPECT_TRUE(line->text().contains(": Обновление состояния объекта ["));
@@ -231,7 +226,7 @@ TEST_F(MainWindowEventsTest, NonAlarmStateAcknowledgesWhileADeviceStillHasAnAlar
         EXPECT_EQ(db->GetDeviceNewDataType(row.normalId), 1);
         EXPECT_EQ(db->GetDeviceState(row.normalId), 2);
         Accept()->click();
-        main->BitBtn4->click();
+        Find<QPushButton>(main.get(), "BitBtn4")->click();
     }
 }
 
@@ -239,7 +234,7 @@ TEST_F(MainWindowEventsTest, StateOfTheShownObjectRefreshesItsPanelAndHistory) {
     Receive(kKnsPhone, kKns, 0x01, '\x00');
     main->SelectObjectListItem("КНС-042");
     ASSERT_NE(main->shownPanel(), nullptr);
-    ASSERT_TRUE(main->panelIds().contains(kKns));
+    ASSERT_TRUE(core->shown().ids.contains(kKns));
     EXPECT_EQ(HistoryRows(), 1);
     const QStringList before = PanelTexts();
 
@@ -251,76 +246,76 @@ TEST_F(MainWindowEventsTest, StateOfTheShownObjectRefreshesItsPanelAndHistory) {
     // The shown object's state is decoded into the widgets and heads the history.
     Receive(kKnsPhone, kKns, 0x03, '\x7F');
     EXPECT_EQ(HistoryRows(), 2);
-    EXPECT_EQ(main->Tree_HistoryList->topLevelItem(0)->child(0)->text(0),
+    EXPECT_EQ(Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItem(0)->child(0)->text(0),
               now.toString("dd.MM.yy HH:mm:ss"));
     EXPECT_NE(PanelTexts(), before);
     // What it shows is what selecting that history row shows.
     const QStringList fresh = PanelTexts();
-    main->Tree_HistoryList->setCurrentItem(main->Tree_HistoryList->topLevelItem(0)->child(1));
-    main->Tree_HistoryList->setCurrentItem(main->Tree_HistoryList->topLevelItem(0)->child(0));
+    Find<QTreeWidget>(main.get(), "Tree_HistoryList")->setCurrentItem(Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItem(0)->child(1));
+    Find<QTreeWidget>(main.get(), "Tree_HistoryList")->setCurrentItem(Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItem(0)->child(0));
     EXPECT_EQ(PanelTexts(), fresh);
 }
 
 TEST_F(MainWindowEventsTest, OlderMessageChangesNeitherTheWindowNorTheMarkers) {
     Receive(kKnsPhone, kKns, 0x01);
     main->SelectObjectListItem("КНС-042");
-    main->BitBtn4->click();
-    const int lines = main->EventsSmartList->count();
+    Find<QPushButton>(main.get(), "BitBtn4")->click();
+    const int lines = Find<QListWidget>(main.get(), "EventsSmartList")->count();
     const int rows = HistoryRows();
     now = now.addSecs(-3600);  // the computer's clock was set back
-    main->OnModemSMS(kKnsPhone, "", "", Sms(kKns, 0x03));
+    core->OnModemSMS(kKnsPhone, "", "", Sms(kKns, 0x03));
     EXPECT_FALSE(BannerShown());
-    EXPECT_EQ(main->EventsSmartList->count(), lines);
+    EXPECT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->count(), lines);
     EXPECT_EQ(HistoryRows(), rows);
     EXPECT_EQ(db->GetDeviceNewDataType(kKns), 0);
 }
 
 TEST_F(MainWindowEventsTest, NewDataClearTimerClearsTheShownObjectsMarkers) {
-    TSetObjIconThread pass(main->Tree_ObjectList, store.get(), [] { return true; });
+    TSetObjIconThread pass(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), *db, [] { return true; }, clock);
     Receive(kKnsPhone, kKns, 0x01);
     Receive(kPumpPhone, kPump, 0x03);
     ASSERT_TRUE(pass.RunPass());
-    EXPECT_EQ(NodeIcon(FindTreeNode(main->Tree_ObjectList, "КНС-042")), 5);
+    EXPECT_EQ(NodeIcon(FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "КНС-042")), 5);
 
     // Selecting an object with new data starts the timer; a selection change stops it.
     main->SelectObjectListItem("КНС-042");
-    EXPECT_TRUE(main->Timer_NewDataClear->isActive());
-    EXPECT_EQ(main->Timer_NewDataClear->interval(), 1500);
+    EXPECT_TRUE(Find<QTimer>(main.get(), "Timer_NewDataClear")->isActive());
+    EXPECT_EQ(Find<QTimer>(main.get(), "Timer_NewDataClear")->interval(), 1500);
     main->SelectObjectListItem("Насосная");
-    EXPECT_FALSE(main->Timer_NewDataClear->isActive());
+    EXPECT_FALSE(Find<QTimer>(main.get(), "Timer_NewDataClear")->isActive());
     main->SelectObjectListItem("КНС-042");
-    ASSERT_TRUE(main->Timer_NewDataClear->isActive());
+    ASSERT_TRUE(Find<QTimer>(main.get(), "Timer_NewDataClear")->isActive());
 
     // Its tick clears the shown panel's devices only, and stops it.
-    main->Timer_NewDataClearTimer();
-    EXPECT_FALSE(main->Timer_NewDataClear->isActive());
+    Tick("Timer_NewDataClear");
+    EXPECT_FALSE(Find<QTimer>(main.get(), "Timer_NewDataClear")->isActive());
     EXPECT_EQ(db->GetDeviceNewDataType(kKns), 0);
     EXPECT_EQ(db->GetDeviceNewDataType(kPump), 2);
     ASSERT_TRUE(pass.RunPass());
-    EXPECT_EQ(NodeIcon(FindTreeNode(main->Tree_ObjectList, "КНС-042")), 2);
+    EXPECT_EQ(NodeIcon(FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "КНС-042")), 2);
 
     // An object without new data does not start it.
     main->SelectObjectListItem("Насосная");
     main->SelectObjectListItem("КНС-042");
-    EXPECT_FALSE(main->Timer_NewDataClear->isActive());
+    EXPECT_FALSE(Find<QTimer>(main.get(), "Timer_NewDataClear")->isActive());
 
     // BitBtn4 clears every marker.
     Receive(kKnsPhone, kKns, 0x01);
-    main->BitBtn4->click();
+    Find<QPushButton>(main.get(), "BitBtn4")->click();
     EXPECT_EQ(db->GetDeviceNewDataType(kKns), 0);
     EXPECT_EQ(db->GetDeviceNewDataType(kPump), 0);
 }
 
 TEST_F(MainWindowEventsTest, RecentEventsKeepTheNewestHundredLinesSelected) {
     for (int i = 0; i < 103; ++i)
-        main->OnModemEvent(linkevent::BalansChecked(), QString(" %1 руб.").arg(i), QString());
-    ASSERT_EQ(main->EventsSmartList->count(), 100);
-    EXPECT_TRUE(main->EventsSmartList->item(0)->text().contains("Баланс успешно проверен 3 руб."))
-        << main->EventsSmartList->item(0)->text().toStdString();
+        core->OnModemEvent(linkevent::BalansChecked(), QString(" %1 руб.").arg(i), QString());
+    ASSERT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->count(), 100);
+    EXPECT_TRUE(Find<QListWidget>(main.get(), "EventsSmartList")->item(0)->text().contains("Баланс успешно проверен 3 руб."))
+        << Find<QListWidget>(main.get(), "EventsSmartList")->item(0)->text().toStdString();
     QListWidgetItem* newest = NewestLine();
     EXPECT_TRUE(newest->text().endsWith(": Баланс успешно проверен 102 руб. "));
     EXPECT_EQ(newest->data(Qt::UserRole).toInt(), kGreen);
-    EXPECT_EQ(main->EventsSmartList->currentItem(), newest);
+    EXPECT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->currentItem(), newest);
 }
 
 TEST_F(MainWindowEventsTest, RecentEventLinesAreDrawnInTheirColourOnWhite) {
@@ -337,13 +332,13 @@ TEST_F(MainWindowEventsTest, RecentEventLinesAreDrawnInTheirColourOnWhite) {
     main->resize(1200, 600);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        main->OnModemEvent(row.event, QString(), QString());
+        core->OnModemEvent(row.event, QString(), QString());
         QListWidgetItem* newest = NewestLine();
         ASSERT_TRUE(newest->isSelected());
-        const QRect line = main->EventsSmartList->visualItemRect(newest);
+        const QRect line = Find<QListWidget>(main.get(), "EventsSmartList")->visualItemRect(newest);
         ASSERT_EQ(line.height(), 15);
-        const QImage image = main->EventsSmartList->viewport()->grab(line).toImage();
-        const QColor highlight = main->EventsSmartList->palette().highlight().color();
+        const QImage image = Find<QListWidget>(main.get(), "EventsSmartList")->viewport()->grab(line).toImage();
+        const QColor highlight = Find<QListWidget>(main.get(), "EventsSmartList")->palette().highlight().color();
         int ink = 0, highlighted = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
@@ -376,18 +371,18 @@ TEST_F(MainWindowEventsTest, LinkEventsAndCallsReachTheListWithTheirColours) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const int before = main->EventsSmartList->count();
-        main->OnModemEvent(row.event, row.description, row.phone);
-        ASSERT_EQ(main->EventsSmartList->count(), before + row.lines.size());
+        const int before = Find<QListWidget>(main.get(), "EventsSmartList")->count();
+        core->OnModemEvent(row.event, row.description, row.phone);
+        ASSERT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->count(), before + row.lines.size());
         for (int i = 0; i < row.lines.size(); ++i) {
-            QListWidgetItem* item = main->EventsSmartList->item(before + i);
+            QListWidgetItem* item = Find<QListWidget>(main.get(), "EventsSmartList")->item(before + i);
             EXPECT_EQ(item->text().section(": ", 1), row.lines[i]);
             EXPECT_EQ(item->data(Qt::UserRole).toInt(), row.colours[i]);
         }
     }
     // A call from a supervised device counts as its link check.
     db->SetDeviceSvCheckInterval(kKns, 3600);
-    main->OnModemCall(kKnsPhone);
+    core->OnModemCall(kKnsPhone);
     EXPECT_TRUE(NewestLine()->text().endsWith(": Проверка связи с объектом [КНС-042]"));
     EXPECT_EQ(db->GetDeviceSvCheckDateTime(kKns), now);
 }

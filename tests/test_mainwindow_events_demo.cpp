@@ -16,7 +16,12 @@
 
 #include "app/demomode.h"
 #include "app/mainwindow.h"
+#include "station/stationcore.h"
+#include "support/manualclock.h"
+#include "support/shell.h"
 #include "app/stationapp.h"
+#include "common/clock.h"
+#include "support/shell.h"
 #include "common/inifile.h"
 #include "common/programfolder.h"
 #include "support/e2erig.h"
@@ -113,19 +118,9 @@ TEST(StationStartTest, MissingObjectPanelsComeBackFromTemplatesAtStart) {
             db.DataModuleCreate();
             db.AddObject("Шкаф-031", "0", "Objects/пропавший.pnlx", "01001FA1B2C3\r\n");
         }
-        // The error box is modal: read it and close it.
-        QString shown;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                shown = box->text();
-                box->accept();
-            }
-        });
-        closer.start(10);
-        Station station;
+        Station station(Clock::System());
         station.Start();
-        closer.stop();
+        const QString shown = TakeErrorBox();
         ASSERT_NE(station.mainWindow(), nullptr);
         const bool restored =
             QFile::exists(home.filePath(QString::fromUtf8("Objects/Шкаф-031[00001FA1B2C3].pnlx")));
@@ -159,7 +154,7 @@ protected:
         ini.writeString("Connect", "Port", sim.path());
         ini.writeBool("Connect", "AutoConnect", true);
         ASSERT_TRUE(ini.save());
-        station = std::make_unique<Station>();
+        station = std::make_unique<Station>(Clock::System());
         station->Start();
         main = station->mainWindow();
         main->show();
@@ -168,31 +163,31 @@ protected:
     void TearDown() override { station.reset(); }
 
     int HistoryRows() const {
-        QTreeWidgetItem* root = main->Tree_HistoryList->topLevelItem(0);
+        QTreeWidgetItem* root = Find<QTreeWidget>(main, "Tree_HistoryList")->topLevelItem(0);
         return root ? root->childCount() : 0;
     }
     QString NewestLine() const {
-        const int n = main->EventsSmartList->count();
-        return n ? main->EventsSmartList->item(n - 1)->text() : QString();
+        const int n = Find<QListWidget>(main, "EventsSmartList")->count();
+        return n ? Find<QListWidget>(main, "EventsSmartList")->item(n - 1)->text() : QString();
     }
 
     std::string AllLines() const {
         QString all;
-        for (int i = 0; i < main->EventsSmartList->count(); ++i)
-            all += main->EventsSmartList->item(i)->text() + "\n";
+        for (int i = 0; i < Find<QListWidget>(main, "EventsSmartList")->count(); ++i)
+            all += Find<QListWidget>(main, "EventsSmartList")->item(i)->text() + "\n";
         return all.toStdString();
     }
     int ReadingsDone() const {
         int n = 0;
-        for (int i = 0; i < main->EventsSmartList->count(); ++i)
-            n += main->EventsSmartList->item(i)->text().contains(
+        for (int i = 0; i < Find<QListWidget>(main, "EventsSmartList")->count(); ++i)
+            n += Find<QListWidget>(main, "EventsSmartList")->item(i)->text().contains(
                 ": Обработка входящих СМС сообщений завершена");
         return n;
     }
     int UpdateLines() const {
         int n = 0;
-        for (int i = 0; i < main->EventsSmartList->count(); ++i)
-            n += main->EventsSmartList->item(i)->text().endsWith(
+        for (int i = 0; i < Find<QListWidget>(main, "EventsSmartList")->count(); ++i)
+            n += Find<QListWidget>(main, "EventsSmartList")->item(i)->text().endsWith(
                 ": Обновление состояния объекта [КНС-042]");
         return n;
     }
@@ -210,12 +205,12 @@ TEST_F(StationOverSimulatorTest, AnAlarmStateReachesTheBannerThePanelAndTheList)
 
     ASSERT_TRUE(sim.must("sms " + kKnsPhone + " " + e2e::Packet(kKns, 0x03, 0, "1234")));
     ASSERT_TRUE(WaitUntil([this] { return HistoryRows() == 1; }));
-    EXPECT_TRUE(main->Panel2->isVisible());
-    EXPECT_TRUE(main->Timer_PlayAlarmSnd->isActive());
+    EXPECT_TRUE(Find<QWidget>(main, "Panel2")->isVisible());
+    EXPECT_TRUE(Find<QTimer>(main, "Timer_PlayAlarmSnd")->isActive());
     EXPECT_TRUE(NewestLine().endsWith(": Обновление состояния объекта (есть аварии) [КНС-042]"))
         << NewestLine().toStdString();
-    main->Panel2->findChild<QPushButton*>("BitBtn3")->click();
-    EXPECT_FALSE(main->Panel2->isVisible());
+    Find<QWidget>(main, "Panel2")->findChild<QPushButton*>("BitBtn3")->click();
+    EXPECT_FALSE(Find<QWidget>(main, "Panel2")->isVisible());
 
     // Time from a message entering the modem's memory to the panel showing it: a figure for
     // the report, not a check.
@@ -232,7 +227,7 @@ TEST_F(StationOverSimulatorTest, AnAlarmStateReachesTheBannerThePanelAndTheList)
         ASSERT_TRUE(WaitUntil([&] { return UpdateLines() == lines + 1; })) << AllLines();
         delays << clock.elapsed();
     }
-    EXPECT_FALSE(main->Panel2->isVisible());
+    EXPECT_FALSE(Find<QWidget>(main, "Panel2")->isVisible());
     std::sort(delays.begin(), delays.end());
     std::cout << "message in modem memory to panel shown, ms: " << delays[0] << " " << delays[1]
               << " " << delays[2] << " (median " << delays[1] << ")\n";

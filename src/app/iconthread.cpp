@@ -7,12 +7,13 @@
 #include "app/iconrules.h"
 #include "app/objecticons.h"
 #include "app/objecttree.h"
-#include "app/stationstore.h"
+#include "common/clock.h"
 #include "common/uithread.h"
+#include "store/dbmanager.h"
 
-TSetObjIconThread::TSetObjIconThread(QTreeWidget* tree, StationStore* store,
-                                     std::function<bool()> gsmRegistered)
-    : tree_(tree), store_(store), gsmRegistered_(std::move(gsmRegistered)) {}
+TSetObjIconThread::TSetObjIconThread(QTreeWidget* tree, DBManager& db,
+                                     std::function<bool()> gsmRegistered, Clock& clock)
+    : tree_(tree), db_(db), clock_(clock), gsmRegistered_(std::move(gsmRegistered)) {}
 
 TSetObjIconThread::~TSetObjIconThread() {
     Stop();
@@ -73,14 +74,14 @@ bool TSetObjIconThread::RunPass() {
         if (!SOIThread_ObjListEnabled) break;
         // 3. object
         if (!Step([&] {
-                SOIThread_ListIDsStr = store_->GetObjectDeviceList(SOIThread_ObjectNameStr);
-                SOIThread_PnlFileExits = store_->ObjectPNLXFileExists(SOIThread_ObjectNameStr);
+                SOIThread_ListIDsStr = db_.GetObjectDeviceList(SOIThread_ObjectNameStr);
+                SOIThread_PnlFileExits = db_.ObjectPNLXFileExists(SOIThread_ObjectNameStr);
                 SOIThread_SvLineON = gsmRegistered_();
             }))
             return false;
         QStringList ids = SOIThread_ListIDsStr.split(lineBreak, Qt::SkipEmptyParts);
         bool cut = false;
-        const QDateTime now = Clock();
+        const QDateTime now = clock_.Now();
         SOIThread_IconNo = DecideObjectIcon(
             ids, SOIThread_SvLineON, SOIThread_PnlFileExits,
             [&](const QString& id) -> std::optional<DeviceIconFacts> {
@@ -88,10 +89,10 @@ bool TSetObjIconThread::RunPass() {
                 SOIThread_DeviceIDStr = id;
                 // 4. device
                 if (!Step([&] {
-                        SOIThread_DeviceStateInt = store_->GetDeviceState(id);
-                        SOIThread_DeviceSvCheckDateTime = store_->GetDeviceSvCheckDateTime(id);
-                        SOIThread_DeviceSvCheckInterval = store_->GetDeviceSvCheckInterval(id);
-                        SOIThread_DeviceNewDataType = store_->GetDeviceNewDataType(id);
+                        SOIThread_DeviceStateInt = db_.GetDeviceState(id);
+                        SOIThread_DeviceSvCheckDateTime = db_.GetDeviceSvCheckDateTime(id);
+                        SOIThread_DeviceSvCheckInterval = db_.GetDeviceSvCheckInterval(id);
+                        SOIThread_DeviceNewDataType = db_.GetDeviceNewDataType(id);
                     })) {
                     cut = true;
                     return std::nullopt;

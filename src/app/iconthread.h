@@ -6,21 +6,21 @@
 #include <functional>
 
 class QTreeWidget;
-class StationStore;
+class DBManager;
+class Clock;
 
 class TSetObjIconThread : public QThread {
 public:
-    // `gsmRegistered` reads the CL_GSMReg lamp. Everything it touches is read and written
-    // in steps run on the UI thread.
-    TSetObjIconThread(QTreeWidget* tree, StationStore* store, std::function<bool()> gsmRegistered);
+    // `gsmRegistered` reads the CL_GSMReg lamp; `clock` dates the overdue check. Everything it
+    // touches is read and written in steps run on the UI thread.
+    TSetObjIconThread(QTreeWidget* tree, DBManager& db, std::function<bool()> gsmRegistered,
+                      Clock& clock);
     ~TSetObjIconThread() override;  // stops and joins
 
     // Asks the loop to end after the current pass; queued steps are dropped.
     void Stop();
     // One full pass over the tree; returns false when it was cut short by Stop().
     bool RunPass();
-    // The clock of the overdue check; tests set their own.
-    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
 
     // Hand-over fields, in the order the icon pass fills them.
     QString SOIThread_ObjectNameStr;
@@ -43,7 +43,8 @@ protected:
 private:
     bool Step(const std::function<void()>& step);
     QTreeWidget* tree_;
-    StationStore* store_;
+    DBManager& db_;
+    Clock& clock_;
     std::function<bool()> gsmRegistered_;
     std::atomic<bool> stop_{false};
 };

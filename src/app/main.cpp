@@ -2,8 +2,10 @@
 #include <QMessageBox>
 
 #include "app/demomode.h"
+#include "app/errorbox.h"
 #include "app/mainwindow.h"
 #include "app/stationapp.h"
+#include "common/clock.h"
 #include "common/programfolder.h"
 
 int main(int argc, char** argv) {
@@ -27,14 +29,14 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, "Ошибка", demo.Error());
         return 1;
     }
-    Station station;
-    if (!RunReportingErrors([&] { station.Start(); })) return 1;
+    Station station(Clock::System());
+    if (!RunGuarded([&] { station.Start(); })) return 1;
     if (initOnly) return 0;
     CloseOnTerminationSignals(station.mainWindow());
     station.mainWindow()->show();
     // --select NAME: start with that object's panel on screen.
     const int select = args.indexOf("--select");
     if (select >= 0 && select + 1 < args.size())
-        RunReportingErrors([&] { station.mainWindow()->SelectObjectListItem(args[select + 1]); });
+        RunGuarded([&] { station.mainWindow()->SelectObjectListItem(args[select + 1]); });
     return app.exec();
 }

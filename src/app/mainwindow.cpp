@@ -17,23 +17,20 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <optional>
 
+#include "app/errorbox.h"
 #include "app/iconrules.h"
 #include "app/iconthread.h"
-#include "app/modemlink.h"
 #include "app/objecticons.h"
 #include "app/objecttree.h"
 #include "app/panelform.h"
-#include "app/phonelist.h"
-#include "app/stationapp.h"
-#include "app/stationstore.h"
 #include "app/statuslamp.h"
-#include "codec/panelmodel.h"
 #include "common/programfolder.h"
-#include "events/incomingevents.h"
 #include "service/about.h"
 #include "service/mainoptions.h"
-#include "service/sounds.h"
+#include "service/progressbar.h"
+#include "station/stationcore.h"
 
 QColor ColorFromValue(int value) {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
@@ -86,7 +83,7 @@ QPushButton* ToolButton(const QString& text, const char* name, QWidget* parent) 
 }
 }  // namespace
 
-TF_Main::TF_Main() {
+TF_Main::TF_Main(StationCore& core, Clock& clock) : core_(core), clock_(clock), windows_(this) {
     setObjectName("F_Main");
     setMinimumSize(640, 480);
     resize(888, 608);
@@ -137,21 +134,47 @@ TF_Main::TF_Main() {
     setCentralWidget(central);
     lastArea_ = PNLXWindow->size();
 
-    Timer_ObjectSelect = new QTimer(this);
-    Timer_ObjectSelect->setInterval(100);
-    connect(Timer_ObjectSelect, &QTimer::timeout, this, &TF_Main::Timer_ObjectSelectTimer);
+    auto makeTimer = [this](const char* name, int interval, void (TF_Main::*tick)()) {
+        auto* timer = new QTimer(this);
+        timer->setObjectName(name);
+        timer->setInterval(interval);
+        connect(timer, &QTimer::timeout, this, Guarded([this, tick] { (this->*tick)(); }));
+        return timer;
+    };
+    Timer_ObjectSelect = makeTimer("Timer_ObjectSelect", 100, &TF_Main::Timer_ObjectSelectTimer);
     Timer_ObjectSelect->start();
-    Timer_NewDataClear = new QTimer(this);
-    Timer_NewDataClear->setInterval(1500);
-    connect(Timer_NewDataClear, &QTimer::timeout, this, &TF_Main::Timer_NewDataClearTimer);
-    Timer_PlayAlarmSnd = new QTimer(this);
-    Timer_PlayAlarmSnd->setInterval(590);
-    connect(Timer_PlayAlarmSnd, &QTimer::timeout, this, &TF_Main::Timer_PlayAlarmSndTimer);
+    Timer_NewDataClear = makeTimer("Timer_NewDataClear", 1500, &TF_Main::Timer_NewDataClearTimer);
+    Timer_PlayAlarmSnd = makeTimer("Timer_PlayAlarmSnd", 590, &TF_Main::Timer_PlayAlarmSndTimer);
 
     connect(Tree_ObjectList, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* node) { Tree_ObjectListChange(node); });
+            Guarded([this](QTreeWidgetItem* node) { Tree_ObjectListChange(node); }));
     connect(Tree_HistoryList, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item) { Tree_HistoryListChange(item); });
+            Guarded([this](QTreeWidgetItem* item) { Tree_HistoryListChange(item); }));
+    BindCore();
+}
+
+void TF_Main::BindCore() {
+    connect(&core_, &StationCore::journalRowAdded, this, &TF_Main::AddRecentEvent);
+    connect(&core_, &StationCore::objectListChanged, this, Guarded([this] { RefreshObjectList(); }));
+    connect(&core_, &StationCore::objectSelectionRequested, this,
+            Guarded([this](const QString& name) { SelectObjectListItem(name); }));
+    connect(&core_, &StationCore::shownObjectChanged, this,
+            Guarded([this] { ShowShownObject(true); }));
+    connect(&core_, &StationCore::shownPanelReloaded, this,
+            Guarded([this] { ShowShownObject(false); }));
+    connect(&core_, &StationCore::shownValuesChanged, this, [this] {
+        if (shownPanel_) shownPanel_->syncFromModel();
+    });
+    connect(&core_, &StationCore::historyChanged, this, Guarded([this] { FillHistoryList(); }));
+    connect(&core_, &StationCore::alarmRaised, this, &TF_Main::ShowAlarmBanner);
+    connect(&core_, &StationCore::alarmAcknowledged, this, &TF_Main::AlarmAccepted);
+    connect(&core_, &StationCore::soundRequested, this, &TF_Main::PlaySound);
+    connect(&core_, &StationCore::errorReported, this, [](const QString& text) { ShowStationError(text); });
+    connect(&core_, &StationCore::progressChanged, this,
+            [this](int position, int maximum, const QString& caption, int delay) {
+                if (auto* p = windows_.Get<TF_ProgressBar>(StationWindow::Progress))
+                    p->ShowProgress(position, maximum, caption, delay);
+            });
 }
 
 TF_Main::~TF_Main() {
@@ -160,38 +183,52 @@ TF_Main::~TF_Main() {
 }
 
 void TF_Main::BuildMenu() {
-    QMenu* object = menuBar()->addMenu("Объект");
-    actionAdd = object->addAction("Добавить");
-    actionProperties = object->addAction("Свойства");
-    object->addSeparator();
-    actionWorkReport = object->addAction("Отчёт по работе");
-    object->addSeparator();
-    actionDelete = object->addAction("Удалить");
-    QMenu* settings = menuBar()->addMenu("Настройки");
-    actionModemSettings = settings->addAction("Настройки подключения модема");
-    settings->addSeparator();
-    actionOptions = settings->addAction("Настройки приложения");
-    QMenu* tools = menuBar()->addMenu("Инструменты");
-    actionSystemLog = tools->addAction("Лог работы системы");
-    tools->addSeparator();
-    actionServisBD = tools->addAction("Обслуживание базы данных");
-    QMenu* help = menuBar()->addMenu("Справка");
-    actionHelp = help->addAction("Вызов справки");
-    actionHelp->setEnabled(false);
-    help->addSeparator();
-    actionAbout = help->addAction("О программе");
-
-    connect(actionAdd, &QAction::triggered, this, [this] { ShowModal(windows_.objectAdd); });
-    connect(actionProperties, &QAction::triggered, this,
-            [this] { ShowModal(windows_.objectConfig); });
-    // "Отчёт по работе" has no action of its own.
-    connect(actionModemSettings, &QAction::triggered, this,
-            [this] { ShowModeless(windows_.modem); });
-    connect(actionOptions, &QAction::triggered, this, [this] { ShowModal(windows_.options); });
-    connect(actionSystemLog, &QAction::triggered, this,
-            [this] { ShowModeless(windows_.systemLog); });
-    connect(actionServisBD, &QAction::triggered, this, [this] { ShowModeless(windows_.servisBD); });
-    connect(actionAbout, &QAction::triggered, this, [this] { ShowModal(windows_.about); });
+    // Each entry opens its window: modal or not, or nothing ("Отчёт по работе").
+    enum Opens { Modal, Modeless, Nothing };
+    struct Entry {
+        const char* name;
+        const char* text;
+        StationWindow window;
+        Opens opens;
+    };
+    auto addMenu = [this](const char* title, std::initializer_list<std::optional<Entry>> entries) {
+        QMenu* menu = menuBar()->addMenu(title);
+        for (const std::optional<Entry>& e : entries) {
+            if (!e) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(e->text);
+            action->setObjectName(e->name);
+            const StationWindow window = e->window;
+            if (e->opens == Modal)
+                connect(action, &QAction::triggered, this, Guarded([this, window] { ShowModal(window); }));
+            else if (e->opens == Modeless)
+                connect(action, &QAction::triggered, this,
+                        Guarded([this, window] { ShowModeless(window); }));
+        }
+        return menu;
+    };
+    addMenu("Объект", {Entry{"actionAdd", "Добавить", StationWindow::ObjectAdd, Modal},
+                       Entry{"actionProperties", "Свойства", StationWindow::ObjectConfig, Modal},
+                       std::nullopt,
+                       Entry{"actionWorkReport", "Отчёт по работе", StationWindow::Count, Nothing},
+                       std::nullopt,
+                       Entry{"actionDelete", "Удалить", StationWindow::Count, Nothing}});
+    addMenu("Настройки",
+            {Entry{"actionModemSettings", "Настройки подключения модема", StationWindow::Modem,
+                   Modeless},
+             std::nullopt,
+             Entry{"actionOptions", "Настройки приложения", StationWindow::Options, Modal}});
+    addMenu("Инструменты",
+            {Entry{"actionSystemLog", "Лог работы системы", StationWindow::SystemLog, Modeless},
+             std::nullopt,
+             Entry{"actionServisBD", "Обслуживание базы данных", StationWindow::ServisBD,
+                   Modeless}});
+    addMenu("Справка", {Entry{"actionHelp", "Вызов справки", StationWindow::Count, Nothing},
+                        std::nullopt,
+                        Entry{"actionAbout", "О программе", StationWindow::About, Modal}});
+    findChild<QAction*>("actionHelp")->setEnabled(false);
 }
 
 QWidget* TF_Main::BuildTopBar() {
@@ -207,14 +244,14 @@ QWidget* TF_Main::BuildTopBar() {
     strip->setGeometry(0, 0, 545, 48);
     auto* stripLayout = new QHBoxLayout(strip);
     stripLayout->setContentsMargins(6, 6, 6, 6);
-    BitBtn4 = ToolButton(QString(), "BitBtn4", strip);
+    auto* BitBtn4 = ToolButton(QString(), "BitBtn4", strip);
     BitBtn4->setIcon(ObjectIcon(objicon::NewData));
     BitBtn4->setIconSize(QSize(26, 20));
     BitBtn4->setToolTip("Снять иконки наличия новых данных со всех объектов");
-    BitBtn_ObjectProp = ToolButton("Свойства объекта", "BitBtn_ObjectProp", strip);
-    BitBtn1 = ToolButton("Отчёт по объекту", "BitBtn1", strip);
-    BitBtn2 = ToolButton("Подключение", "BitBtn2", strip);
-    Label1 = new QLabel("<a href=\"log\" style=\"color:#0000FF\">Лог работы системы:</a>", strip);
+    auto* BitBtn_ObjectProp = ToolButton("Свойства объекта", "BitBtn_ObjectProp", strip);
+    auto* BitBtn1 = ToolButton("Отчёт по объекту", "BitBtn1", strip);
+    auto* BitBtn2 = ToolButton("Подключение", "BitBtn2", strip);
+    auto* Label1 = new QLabel("<a href=\"log\" style=\"color:#0000FF\">Лог работы системы:</a>", strip);
     Label1->setObjectName("Label1");
     Label1->setCursor(Qt::PointingHandCursor);
     stripLayout->addWidget(BitBtn4);
@@ -252,12 +289,14 @@ QWidget* TF_Main::BuildTopBar() {
     layout->addWidget(left);
     layout->addWidget(EventsSmartList, 1);
 
-    connect(BitBtn4, &QPushButton::clicked, this, &TF_Main::BitBtn4Click);
+    connect(BitBtn4, &QPushButton::clicked, this, Guarded([this] { BitBtn4Click(); }));
     connect(BitBtn_ObjectProp, &QPushButton::clicked, this,
-            [this] { ShowModal(windows_.objectConfig); });
-    connect(BitBtn1, &QPushButton::clicked, this, &TF_Main::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { ShowModeless(windows_.modem); });
-    connect(Label1, &QLabel::linkActivated, this, [this] { ShowModeless(windows_.systemLog); });
+            Guarded([this] { ShowModal(StationWindow::ObjectConfig); }));
+    connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
+    connect(BitBtn2, &QPushButton::clicked, this,
+            Guarded([this] { ShowModeless(StationWindow::Modem); }));
+    connect(Label1, &QLabel::linkActivated, this,
+            Guarded([this] { ShowModeless(StationWindow::SystemLog); }));
     connect(accept, &QPushButton::clicked, this, &TF_Main::AlarmAccepted);
     return bar;
 }
@@ -283,6 +322,7 @@ QWidget* TF_Main::BuildStatusBar() {
     Panel16->setFixedHeight(20);
     auto makeCell = [this](const QString& caption, QWidget* value) {
         auto* cell = new QFrame(Panel16);
+        cell->setObjectName(QStringLiteral("StatusCell%1").arg(statusCells_.size()));
         cell->setFrameShape(QFrame::StyledPanel);
         auto* l = new QHBoxLayout(cell);
         l->setContentsMargins(3, 0, 3, 0);
@@ -290,18 +330,16 @@ QWidget* TF_Main::BuildStatusBar() {
         value->setParent(cell);
         l->addWidget(value, caption.isEmpty() ? 1 : 0);
         l->addStretch(1);
-        statusCells.append(cell);
+        statusCells_.append(cell);
     };
-    ComLed1 = new StatusLamp;
-    ComLed2 = new StatusLamp;
+    auto* ComLed1 = new StatusLamp;
+    auto* ComLed2 = new StatusLamp;
     CL_ModemConnect = new StatusLamp;
     CL_GSMReg = new StatusLamp;
     ST_GSMSignal = new QLabel;
     auto* balans = new ClickLabel;
     balans->setCursor(Qt::PointingHandCursor);
-    balans->onClick = [this] {
-        if (modem_) modem_->RefreshBalans();
-    };
+    balans->onClick = Guarded([this] { core_.RequestBalance(); });
     ST_Balans = balans;
     ComLed1->setObjectName("ComLed1");
     ComLed2->setObjectName("ComLed2");
@@ -323,9 +361,9 @@ void TF_Main::LayoutStatusCells() {
     const int width = Panel16->width();
     const int cell = width / 6 - 1;
     int x = 0;
-    for (int i = 0; i < statusCells.size(); ++i) {
+    for (int i = 0; i < statusCells_.size(); ++i) {
         const int w = i < 5 ? qMax(cell, 0) : qMax(width - x, 0);
-        statusCells[i]->setGeometry(x, 0, w, Panel16->height());
+        statusCells_[i]->setGeometry(x, 0, w, Panel16->height());
         x += w;
     }
 }
@@ -339,7 +377,8 @@ void TF_Main::resizeEvent(QResizeEvent* event) {
     }
 }
 
-void TF_Main::ShowModal(QWidget* window) {
+void TF_Main::ShowModal(StationWindow slot) {
+    QWidget* window = windows_.Get(slot);
     if (!window) return;
     if (auto* dialog = qobject_cast<QDialog*>(window)) {
         dialog->exec();
@@ -349,7 +388,8 @@ void TF_Main::ShowModal(QWidget* window) {
     }
 }
 
-void TF_Main::ShowModeless(QWidget* window) {
+void TF_Main::ShowModeless(StationWindow slot) {
+    QWidget* window = windows_.Get(slot);
     if (!window) return;
     window->show();
     window->raise();
@@ -368,14 +408,14 @@ void TF_Main::ApplySettings(const MainSettings& s) {
     const int treeHeight = qMax(s.treeHeight, 40);
     leftSplitter->setSizes({treeHeight, qMax(s.height - treeHeight, 1)});
     Tree_ObjectList->resize(Tree_ObjectList->width(), treeHeight);
-    if (windows_.options) {
-        windows_.options->setHistoryLimit(s.historyLimit);
-        windows_.options->setAlarmSoundEnabled(s.playAlarm);
-        windows_.options->setNewDataSoundEnabled(s.playNewData);
-        windows_.options->setDataOutSoundEnabled(s.playDataOut);
+    if (auto* options = windows_.Get<TF_MainOptions>(StationWindow::Options)) {
+        options->setHistoryLimit(s.historyLimit);
+        options->setAlarmSoundEnabled(s.playAlarm);
+        options->setNewDataSoundEnabled(s.playNewData);
+        options->setDataOutSoundEnabled(s.playDataOut);
     }
     setWindowTitle(s.title);
-    if (windows_.about) windows_.about->setProductTitle(s.title);
+    if (auto* about = windows_.Get<TF_About>(StationWindow::About)) about->setProductTitle(s.title);
     QApplication::setApplicationDisplayName(s.title);
 }
 
@@ -387,18 +427,19 @@ MainSettings TF_Main::CurrentSettings() const {
     s.top = y();
     s.listWidth = Panel14->width();
     s.treeHeight = Tree_ObjectList->height();
-    if (windows_.options) {
-        s.historyLimit = windows_.options->historyLimit();
-        s.playAlarm = windows_.options->alarmSoundEnabled();
-        s.playNewData = windows_.options->newDataSoundEnabled();
-        s.playDataOut = windows_.options->dataOutSoundEnabled();
+    if (auto* options = windows_.Get<TF_MainOptions>(StationWindow::Options)) {
+        s.historyLimit = options->historyLimit();
+        s.playAlarm = options->alarmSoundEnabled();
+        s.playNewData = options->newDataSoundEnabled();
+        s.playDataOut = options->dataOutSoundEnabled();
     }
     s.title = windowTitle();
     return s;
 }
 
 int TF_Main::historyLimit() const {
-    return windows_.options ? windows_.options->historyLimit() : 100;
+    auto* options = windows_.Get<TF_MainOptions>(StationWindow::Options);
+    return options ? options->historyLimit() : 100;
 }
 
 void TF_Main::showEvent(QShowEvent* event) {
@@ -406,10 +447,10 @@ void TF_Main::showEvent(QShowEvent* event) {
     if (shownOnce_) return;
     shownOnce_ = true;
     ApplySettings(ReadMainSettings(configPath_));
-    RefreshObjectList();
-    if (iconThreadEnabled_ && store_) {
-        iconThread_ = std::make_unique<TSetObjIconThread>(Tree_ObjectList, store_,
-                                                          [this] { return gsmRegistered(); });
+    RunGuarded([this] { RefreshObjectList(); });
+    if (iconThreadEnabled_) {
+        iconThread_ = std::make_unique<TSetObjIconThread>(
+            Tree_ObjectList, core_.db(), [this] { return gsmRegistered(); }, clock_);
         iconThread_->start();
     }
 }
@@ -419,50 +460,13 @@ void TF_Main::closeEvent(QCloseEvent* event) {
         closing_ = true;
         WriteMainSettings(configPath_, CurrentSettings());
         if (iconThread_) iconThread_->Stop();
+        // Closing the main window ends the program, whatever other windows are open.
+        CloseErrorBox();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != this && w->isVisible()) w->close();
+        QCoreApplication::quit();
     }
     QMainWindow::closeEvent(event);
-}
-
-// --- Modem link receivers --------------------------------------------------------------
-
-void TF_Main::AttachIncomingEvents(DBManager& db, const QString& programFolder) {
-    incoming_ = std::make_unique<IncomingEvents>(db, programFolder);
-    IncomingEvents::Hooks& h = incoming_->hooks;
-    h.ShowAlarmBanner = [this] { ShowAlarmBanner(); };
-    h.AcknowledgeAlarm = [this] { AlarmAccepted(); };
-    // The options window holds the switches and the player; without it the station is quiet.
-    h.SoundEnabled = [this](const QString& name) {
-        TF_MainOptions* o = windows_.options;
-        if (!o) return false;
-        return name == "Alarm"     ? o->alarmSoundEnabled()
-               : name == "NewData" ? o->newDataSoundEnabled()
-               : name == "DataOut" ? o->dataOutSoundEnabled()
-                                   : false;
-    };
-    h.PlaySound = [this](const QString& name) {
-        if (windows_.options && windows_.options->player()) windows_.options->player()->Play(name);
-    };
-    h.ShownPanel = [this]() -> codec::PanelModel* {
-        return shownPanel_ ? &shownPanel_->model() : nullptr;
-    };
-    h.ShownPanelIDs = [this] { return panelIds_; };
-    // Asked right after the shown panel's model was decoded; the panel's widgets follow their
-    // model by themselves.
-    h.RefreshHistory = [this] { FillHistoryList(); };
-    h.RefreshObjectList = [this] { RefreshObjectList(); };
-    h.SelectObjectListItem = [this](const QString& name) { SelectObjectListItem(name); };
-    h.ReportError = [](const QString& text) { ShowStationError(text); };
-}
-
-void TF_Main::OnModemSMS(const QString& phone, const QString& date, const QString& time,
-                         const QString& text) {
-    if (incoming_) incoming_->OnModemSMS(phone, date, time, text);
-}
-void TF_Main::OnModemEvent(const QString& name, const QString& description, const QString& phone) {
-    if (incoming_) incoming_->OnModemEvent(name, description, phone);
-}
-void TF_Main::OnModemCall(const QString& phone) {
-    if (incoming_) incoming_->OnModemCall(phone);
 }
 
 // --- Status outputs --------------------------------------------------------------------
@@ -511,8 +515,13 @@ int TF_Main::alarmGradientStart() const {
     return c.red() | (c.green() << 8) | (c.blue() << 16);
 }
 
+void TF_Main::PlaySound(const QString& name) {
+    if (auto* options = windows_.Get<TF_MainOptions>(StationWindow::Options))
+        options->PlayIfEnabled(name);
+}
+
 void TF_Main::Timer_PlayAlarmSndTimer() {
-    if (windows_.options) windows_.options->PlayIfEnabled("Alarm");
+    PlaySound("Alarm");
     auto* banner = static_cast<GradientStrip*>(Panel2);
     banner->start =
         banner->start == QColor(255, 0, 0) ? QColor(0xEE, 0xEE, 0xEE) : QColor(255, 0, 0);
@@ -520,19 +529,18 @@ void TF_Main::Timer_PlayAlarmSndTimer() {
 }
 
 void TF_Main::BitBtn4Click() {
-    if (store_) store_->SetAllDevicesNewDataType(0);
+    core_.ClearAllNewData();
 }
 
 void TF_Main::BitBtn1Click() {
-    if (!shownPanel_) {
+    if (!core_.shown().isShown()) {
         QMessageBox::information(this, windowTitle(), "Необходимо выбрать объект");
         return;
     }
-    ShowModeless(windows_.objectReport);
+    ShowModeless(StationWindow::ObjectReport);
 }
 
 void TF_Main::Timer_NewDataClearTimer() {
-    if (shownPanel_ && store_)
-        for (const QString& id : panelIds_) store_->SetDeviceNewDataType(id, 0);
     Timer_NewDataClear->stop();
+    core_.ClearShownNewData();
 }

@@ -1,38 +1,33 @@
-// Main window: object tree, panel loading and placement, history list, panel actions.
+// Main window: object tree, shown panel and its placement, history list, panel actions.
 #include <QApplication>
 #include <QCursor>
-#include <QFileInfo>
 #include <QMessageBox>
-#include <QMouseEvent>
-#include <QRegularExpression>
 #include <QTimer>
-#include <QToolTip>
 #include <QTreeWidget>
 
+#include "app/errorbox.h"
 #include "app/iconrules.h"
 #include "app/mainwindow.h"
-#include "app/modemlink.h"
 #include "app/objecticons.h"
 #include "app/objecttree.h"
 #include "app/panelform.h"
 #include "app/panelplacement.h"
-#include "app/phonelist.h"
-#include "app/stationstore.h"
 #include "app/statuslamp.h"
-#include "codec/decoder.h"
-#include "codec/encoder.h"
+#include "codec/elementmeta.h"
 #include "codec/panelmodel.h"
-#include "common/programfolder.h"
-#include "common/regional.h"
 #include "dialogs/dataeditor.h"
 #include "dialogs/senddataconfig.h"
 #include "panelview/panelview.h"
+#include "station/stationcore.h"
+#include "store/dbmanager.h"
 
 // --- Object tree -------------------------------------------------------------------------
 
 void TF_Main::RefreshObjectList() {
-    if (!store_) return;
-    BuildObjectTree(Tree_ObjectList, store_->GetObjectNames(), store_->GetParentNames());
+    QStringList names, parents;
+    core_.db().GetObjectNames(&names);
+    core_.db().GetParentNames(&parents);
+    BuildObjectTree(Tree_ObjectList, names, parents);
 }
 
 void TF_Main::SelectObjectListItem(const QString& itemName) {
@@ -44,10 +39,6 @@ void TF_Main::SelectObjectListItem(const QString& itemName) {
     }
 }
 
-QStringList TF_Main::GetTreeNames(QTreeWidgetItem* node, bool subOrParent, bool addOwner) const {
-    return ::GetTreeNames(node, subOrParent, addOwner);
-}
-
 void TF_Main::Timer_ObjectSelectTimer() {
     if (pendingJumpName_.isEmpty()) return;
     const QString name = pendingJumpName_;
@@ -57,82 +48,35 @@ void TF_Main::Timer_ObjectSelectTimer() {
 
 void TF_Main::Tree_ObjectListChange(QTreeWidgetItem* node) {
     Timer_NewDataClear->stop();
-    if (!node || !Tree_ObjectList->isEnabled() || !store_) return;
-    const QString file = store_->GetObjectPNLXFile(store_->GetObjectID(node->text(0)));
-    try {
-        LoadPNLXForm(file, PNLXWindow, true);
-    } catch (...) {
-        // An unreadable file: the error goes to the operator, and the history of the
-        // object shown before must not stay under this one.
-        Tree_HistoryList->clear();
-        throw;
-    }
-    FillHistoryList();
-    if (!shownPanel_) {
-        Tree_HistoryList->clear();
-        return;
-    }
-    // One identifier per line, every line ended by CR LF, as device lists are kept.
-    QString deviceList;
-    for (const QString& id : panelIds_) deviceList += id + "\r\n";
-    store_->SetObjectDeviceList(node->text(0), deviceList);
-    if (Tree_HistoryList->topLevelItemCount() > 0 &&
-        Tree_HistoryList->topLevelItem(0)->childCount() > 0) {
-        const QString newest = Tree_HistoryList->topLevelItem(0)->child(0)->text(0);
-        DecodeIntoShownPanel(store_->GetObjectStatesAt(newest, panelIds_));
-    }
+    if (!node || !Tree_ObjectList->isEnabled()) return;
+    if (!core_.ShowObject(node->text(0))) return;
     const int icon = NodeIcon(node);
     if (icon == objicon::NewData || icon == objicon::NewDataAlarm) Timer_NewDataClear->start();
 }
 
-// --- Loading and placing panels ----------------------------------------------------------
+// --- The shown panel -----------------------------------------------------------------------
 
-void TF_Main::ClearShownPanel() {
+void TF_Main::ShowShownObject(bool fillHistory) {
     if (shownPanel_) {
         shownPanel_->close();
         shownPanel_->deleteLater();
+        shownPanel_ = nullptr;
     }
-    shownPanel_ = nullptr;
-    shownPanelFile_.clear();
-    panelIds_.clear();
-    panelIdCounts_.clear();
-    shownObjectName_.clear();
+    const ShownObject& shown = core_.shown();
+    if (!shown.isShown()) {
+        Tree_HistoryList->clear();
+        return;
+    }
+    PanelForm* form = PanelForm::Create(shown.model, PNLXWindow,
+                                        [this](PanelEvent& e) { HandlePanelEvent(e); });
+    PlacePanel(form);
+    form->setVisible(true);
+    shownPanel_ = form;
+    if (fillHistory) FillHistoryList();
 }
 
-PanelForm* TF_Main::LoadPNLXForm(const QString& file, QWidget* parent, bool visible) {
-    if (loading_) return nullptr;
-    loading_ = true;
-    // The flag is cleared however the load ends, so a failed file leaves later loads working.
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{loading_};
-
-    if (visible && shownPanel_ && shownPanel_->parentWidget() == parent) ClearShownPanel();
-    QString found;
-    const QString asGiven = QString(file).replace('\\', '/');
-    if (!file.isEmpty() && QFileInfo(asGiven).isFile())
-        found = asGiven;
-    else if (!file.isEmpty() && QFileInfo(programfolder::FilePath(asGiven)).isFile())
-        found = programfolder::FilePath(asGiven);
-    if (found.isEmpty()) return nullptr;
-    QCoreApplication::processEvents();
-
-    PanelForm* form =
-        PanelForm::Load(found, parent, [this](PanelEvent& e) { HandlePanelEvent(e); });
-    const QPoint at = MoveFormCenter(form->geometry(), PNLXWindow->size(), lastArea_);
-    form->move(at);
-    form->setVisible(visible);
-    if (visible) {
-        shownPanel_ = form;
-        shownPanelFile_ = found;
-        panelIds_.clear();
-        panelIdCounts_.clear();
-        form->model().CollectPackIDs(panelIds_, panelIdCounts_);
-        QTreeWidgetItem* node = Tree_ObjectList->currentItem();
-        shownObjectName_ = node ? node->text(0) : QString();
-    }
-    return form;
+void TF_Main::PlacePanel(PanelForm* form) {
+    form->move(MoveFormCenter(form->geometry(), PNLXWindow->size(), lastArea_));
 }
 
 void TF_Main::PNLXWindowCanResize(int newWidth, int newHeight) {
@@ -142,17 +86,11 @@ void TF_Main::PNLXWindowCanResize(int newWidth, int newHeight) {
     lastArea_ = size;
 }
 
-void TF_Main::DecodeIntoShownPanel(const QStringList& states) {
-    if (!shownPanel_) return;
-    codec::DecodePackets(shownPanel_->model(), states);
-    shownPanel_->syncFromModel();
-}
-
 // --- History list ------------------------------------------------------------------------
 
 void TF_Main::FillHistoryList() {
-    if (!shownPanel_ || !store_) return;
-    const QList<StateHistoryRow> rows = store_->GetStateHistory(panelIds_, historyLimit());
+    if (!core_.shown().isShown()) return;
+    const QList<StateHistoryRow> rows = core_.History(historyLimit());
     const QSignalBlocker block(Tree_HistoryList);
     Tree_HistoryList->clear();
     auto* root = new QTreeWidgetItem(QStringList{"Журнал работы объекта"});
@@ -160,26 +98,21 @@ void TF_Main::FillHistoryList() {
     root->setData(0, Qt::UserRole, objicon::HistoryRoot + 1);
     Tree_HistoryList->addTopLevelItem(root);
     for (const StateHistoryRow& row : rows) {
-        bool ok = false;
-        int icon = row.icon.trimmed().toInt(&ok);
-        if (!ok || icon < 0 || icon > 3) icon = 0;
         auto* item = new QTreeWidgetItem(root, QStringList{row.time});
-        item->setIcon(0, ObjectIcon(icon));
-        item->setData(0, Qt::UserRole, icon + 1);
+        item->setIcon(0, ObjectIcon(row.icon));
+        item->setData(0, Qt::UserRole, row.icon + 1);
     }
     Tree_HistoryList->expandAll();
 }
 
 void TF_Main::Tree_HistoryListChange(QTreeWidgetItem* item) {
-    if (!shownPanel_ || !item || !store_) return;
-    if (item->parent()) {
-        DecodeIntoShownPanel(store_->GetObjectStatesAt(item->text(0), panelIds_));
-    } else {
-        // The root row brings back the panel as designed; the list stays as it is.
-        const QString file = shownPanelFile_;
-        const QString object = shownObjectName_;
-        if (LoadPNLXForm(file, PNLXWindow, true)) shownObjectName_ = object;
-    }
+    if (!item || !core_.shown().isShown()) return;
+    // A row shows the states of its moment; the root row brings back the panel as designed
+    // and the list stays as it is.
+    if (item->parent())
+        core_.ShowStateAt(item->text(0));
+    else
+        core_.ShowDesignValues();
 }
 
 // --- Panel control actions ---------------------------------------------------------------
@@ -193,72 +126,61 @@ PanelForm* FormOf(QWidget* w) {
 }  // namespace
 
 void TF_Main::HandlePanelEvent(PanelEvent& e) {
-    if (e.handler == "MyControlClick")
-        OnPanelClick(e);
-    else if (e.handler == "MyControlDblClick")
-        OnPanelDblClick(e);
-    else if (e.handler == "MyRxSpinChange")
-        OnSpinChange(e);
-    else if (e.handler == "MyTabSetChange")
-        OnTabSetChange(e);
-    else if (e.handler == "MyControlMouseDown")
-        OnMouseDown(e);
-    else if (e.handler == "MyControlMouseMove")
-        OnMouseMove(e);
-    else if (e.handler == "MyControlMouseUp")
-        OnMouseUp(e);
-    else if (e.handler == "MyFormClose") {
-        // A panel window that closes is destroyed.
-        if (PanelForm* form = FormOf(e.widget)) form->deleteLater();
-    }
-    // "MyControlDropDown" does nothing.
+    RunGuarded([&] {
+        if (e.handler == "MyControlClick")
+            OnPanelClick(e);
+        else if (e.handler == "MyControlDblClick")
+            OnPanelDblClick(e);
+        else if (e.handler == "MyRxSpinChange")
+            OnSpinChange(e);
+        else if (e.handler == "MyTabSetChange")
+            OnTabSetChange(e);
+        else if (e.handler == "MyControlMouseDown")
+            OnMouseDown(e);
+        else if (e.handler == "MyControlMouseMove")
+            OnMouseMove(e);
+        else if (e.handler == "MyControlMouseUp")
+            OnMouseUp(e);
+        else if (e.handler == "MyFormClose") {
+            // A panel window that closes is destroyed.
+            if (PanelForm* form = FormOf(e.widget)) form->deleteLater();
+        }
+        // "MyControlDropDown" does nothing.
+    });
 }
 
 void TF_Main::OnPanelClick(const PanelEvent& e) {
     PanelForm* form = FormOf(e.widget);
-    if (!form || e.element < 0 || !store_) return;
-    codec::PanelModel& model = form->model();
-    const QString kind = model.kindText(e.element);
-    const QString id = model.hintValue(e.element, "Идентификатор пакета");
-    if (kind == "Кнопка RingSend") {
-        const QString phone = store_->GetDevicePhone(id);
-        store_->AddEvent("Опрос объекта", "Действие оператора", shownObjectName_, QString(),
-                         QString(), 0);
-        if (modem_) modem_->VCConnect(phone);
-    }
-    if (kind == "Кнопка HexDataSend") {
-        store_->AddEvent(
-            "Выполнение команды \"" + model.hintValue(e.element, "Название элемента") + "\"",
-            "Действие оператора", shownObjectName_, QString(), QString(), 0);
+    if (!form || form != shownPanel_ || e.element < 0) return;
+    const codec::ElementKind kind = form->model().kind(e.element);
+    if (kind == codec::ElementKind::RingSend) core_.RingObject(e.element);
+    if (kind == codec::ElementKind::HexDataSend) {
         // What the operator is still typing belongs to the command.
         form->view()->syncToModel();
-        const QString command = codec::EncodeCommand(model, e.element);
+        const QString command = core_.PrepareCommand(e.element);
         int choice = 0;
-        if (windows_.sendDataConfig) {
-            windows_.sendDataConfig->exec();
-            choice = windows_.sendDataConfig->choice();
+        if (auto* target = windows_.Get<TF_SendDataConfig>(StationWindow::SendDataConfig)) {
+            target->exec();
+            choice = target->choice();
         }
-        QStringList phones;
-        if (choice == 0)
-            phones = QStringList{store_->GetDevicePhone(id)};
-        else
-            phones = GetPhoneList(choice == 1);
-        if (modem_) modem_->SMSSend(command, phones);
+        const QStringList phones = choice == 0 ? QStringList{core_.DevicePhoneOf(e.element)}
+                                               : GetPhoneList(choice == 1);
+        core_.SendCommand(command, phones);
     }
     // "Кнопка SunCalcShow" opens the astronomical calendar (its window is not part of the
     // shell).
-    if (model.hintValue(e.element, "Ссылка") == "да")
-        pendingJumpName_ = store_->GetObjectNameByDevice(id);
+    const QString target = core_.LinkTarget(e.element);
+    if (!target.isEmpty()) pendingJumpName_ = target;
 }
 
 void TF_Main::OnPanelDblClick(const PanelEvent& e) {
     PanelForm* form = FormOf(e.widget);
-    if (!form || e.element < 0 || !windows_.dataEditor) return;
+    auto* editor = windows_.Get<TF_DataEditor>(StationWindow::DataEditor);
+    if (!form || e.element < 0 || !editor) return;
     codec::PanelModel& model = form->model();
-    if (model.kindText(e.element) != "Поле IntDataEditor" ||
-        model.hintValue(e.element, "Редактор данных") != "часы и минуты")
+    if (model.kind(e.element) != codec::ElementKind::IntDataEditor ||
+        model.hintValue(e.element, codec::keys::DataEditor) != "часы и минуты")
         return;
-    TF_DataEditor* editor = windows_.dataEditor;
     editor->setWindowTitle("часы и минуты");
     const qint64 v = qint64(model.spin(e.element).value);
     editor->setValue(SplitMinutes(v));
@@ -266,7 +188,6 @@ void TF_Main::OnPanelDblClick(const PanelEvent& e) {
     model.setSpinValue(e.element, double(JoinMinutes(editor->value())));
     form->syncFromModel();
 }
-
 void TF_Main::OnSpinChange(const PanelEvent& e) {
     PanelForm* form = FormOf(e.widget);
     if (!form || e.element < 0) return;
@@ -311,7 +232,7 @@ void TF_Main::OnMouseMove(const PanelEvent& e) {
         form->move(form->pos() + d);
     }
     e.widget->setToolTip(QString());
-    if (e.element >= 0 && form->model().hintValue(e.element, "Ссылка") == "да")
+    if (e.element >= 0 && form->model().hintValue(e.element, codec::keys::Link) == "да")
         e.widget->setCursor(Qt::PointingHandCursor);
 }
 
@@ -319,13 +240,6 @@ void TF_Main::OnMouseUp(const PanelEvent& e) {
     if (e.widget) e.widget->unsetCursor();
 }
 
-QStringList TF_Main::GetPhoneList(bool forSelectOrTopNode) {
-    QStringList names;
-    if (forSelectOrTopNode) {
-        QTreeWidgetItem* node = Tree_ObjectList->currentItem();
-        if (node) names = ::GetTreeNames(node, node->childCount() > 0, true);
-    } else if (Tree_ObjectList->topLevelItemCount() > 0) {
-        names = ::GetTreeNames(Tree_ObjectList->topLevelItem(0), false, true);
-    }
-    return store_ ? CollectPhones(*store_, names) : QStringList();
+QStringList TF_Main::GetPhoneList(bool forSelectOrTopNode) const {
+    return core_.PhonesOf(SendTargetNames(Tree_ObjectList, forSelectOrTopNode));
 }

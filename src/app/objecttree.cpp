@@ -101,3 +101,12 @@ void SetNodeIcon(QTreeWidgetItem* node, int icon) {
     node->setData(0, Qt::UserRole, icon + 1);
     node->setIcon(0, ObjectIcon(icon));
 }
+
+QStringList SendTargetNames(QTreeWidget* tree, bool selectedGroup) {
+    if (selectedGroup) {
+        QTreeWidgetItem* node = tree->currentItem();
+        return node ? GetTreeNames(node, node->childCount() > 0, true) : QStringList();
+    }
+    if (tree->topLevelItemCount() == 0) return {};
+    return GetTreeNames(tree->topLevelItem(0), false, true);
+}

@@ -20,6 +20,10 @@ QTreeWidgetItem* FindTreeNode(QTreeWidget* tree, const QString& name);
 // tree when `node` is top-level.
 QStringList GetTreeNames(QTreeWidgetItem* node, bool subOrParent, bool addOwner);
 
+// The objects a command goes to: the selected node's group (the node with its subtree when
+// it has children, else its parent's) or, otherwise, every object of the tree.
+QStringList SendTargetNames(QTreeWidget* tree, bool selectedGroup);
+
 // Rebuilds of the tree so far: a node list taken earlier is stale when this changed.
 int TreeGeneration(const QTreeWidget* tree);
 // The status icon a node carries (-1 before the first icon pass), and setting it.

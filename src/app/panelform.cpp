@@ -1,4 +1,4 @@
-// Panel window: owns the model read from the file and the view built on it.
+// Panel window: the view built on a panel model it shares.
 #include "app/panelform.h"
 
 #include "codec/panelmodel.h"
@@ -13,8 +13,8 @@ PanelForm::~PanelForm() {
     view_.reset();
 }
 
-PanelForm* PanelForm::Load(const QString& path, QWidget* parent, PanelHandler handler) {
-    auto model = std::make_unique<codec::PanelModel>(codec::PanelModel::Load(path));
+PanelForm* PanelForm::Create(std::shared_ptr<codec::PanelModel> model, QWidget* parent,
+                             PanelHandler handler) {
     std::unique_ptr<PanelForm> form(new PanelForm(parent));
     form->hide();
     form->model_ = std::move(model);

@@ -17,9 +17,10 @@ using PanelHandler = std::function<void(PanelEvent&)>;
 
 class PanelForm : public QWidget {
 public:
-    // Reads the panel file and builds its controls as a hidden child of `parent`. A file
-    // that cannot be read throws; nothing is left behind then.
-    static PanelForm* Load(const QString& path, QWidget* parent, PanelHandler handler);
+    // Builds the controls of a panel model as a hidden child of `parent`; the form shares the
+    // model with whoever else holds it.
+    static PanelForm* Create(std::shared_ptr<codec::PanelModel> model, QWidget* parent,
+                             PanelHandler handler);
     ~PanelForm() override;
 
     codec::PanelModel& model() { return *model_; }
@@ -34,6 +35,6 @@ public:
 
 private:
     explicit PanelForm(QWidget* parent);
-    std::unique_ptr<codec::PanelModel> model_;
+    std::shared_ptr<codec::PanelModel> model_;
     std::unique_ptr<panelview::PanelView> view_;
 };

@@ -1,15 +1,14 @@
-// Application object, error handler, termination signals and the start-up order.
+// Application object, last-resort error handler, termination signals and the start-up order.
 #include "app/stationapp.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
-#include <QMessageBox>
 #include <QSocketNotifier>
 #include <csignal>
 
+#include "app/errorbox.h"
 #include "app/mainwindow.h"
-#include "app/modemlink.h"
-#include "app/storeadapter.h"
+#include "common/clock.h"
 #include "common/errors.h"
 #include "common/programfolder.h"
 #include "dialogs/dataeditor.h"
@@ -20,38 +19,17 @@
 #include "service/mainoptions.h"
 #include "service/progressbar.h"
 #include "service/sounds.h"
+#include "station/modemrequests.h"
+#include "station/stationcore.h"
 #include "store/dbmanager.h"
 #include "store/programfiles.h"
 
 StationApplication::StationApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool StationApplication::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const StationError& e) {
-        ShowStationError(e.message());
-    } catch (const std::exception& e) {
-        ShowStationError(QString::fromUtf8(e.what()));
-    } catch (...) {
-        ShowStationError("Неизвестная ошибка");
-    }
-    return false;
-}
-
-void ShowStationError(const QString& text) {
-    QMessageBox::critical(QApplication::activeWindow(), "Ошибка", text);
-}
-
-bool RunReportingErrors(const std::function<void()>& work) {
-    try {
-        work();
-        return true;
-    } catch (const StationError& e) {
-        ShowStationError(e.message());
-    } catch (const std::exception& e) {
-        ShowStationError(QString::fromUtf8(e.what()));
-    }
-    return false;
+    bool handled = false;
+    RunGuarded([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }
 
 namespace {
@@ -80,120 +58,96 @@ void CloseOnTerminationSignals(QWidget* window) {
 }
 
 namespace {
-// The modem thread's requests as the main window asks for them.
+// The modem worker's requests as the core asks for them. The worker exists once the modem
+// settings window has started it; a request before that has nobody to serve it.
 class ThreadRequests : public ModemRequests {
 public:
-    explicit ThreadRequests(TModemThread& thread) : thread_(thread) {}
-    void RefreshBalans() override { thread_.RefreshBalans(); }
-    void VCConnect(const QString& phone) override { thread_.VCConnect(phone); }
-    void SMSSend(const QString& data, const QStringList& phones) override {
-        thread_.SMSSend(data, phones);
+    TModemThread* thread = nullptr;
+    void RefreshBalans() override {
+        if (thread) thread->RefreshBalans();
     }
-
-private:
-    TModemThread& thread_;
+    void VCConnect(const QString& phone) override {
+        if (thread) thread->VCConnect(phone);
+    }
+    void SMSSend(const QString& data, const QStringList& phones) override {
+        if (thread) thread->SMSSend(data, phones);
+    }
 };
 }  // namespace
 
 struct Station::Parts {
-    std::unique_ptr<TF_Main> main;
+    explicit Parts(Clock& c) : clock(c) {}
+    Clock& clock;
     std::unique_ptr<SoundPlayer> player;
     std::unique_ptr<DBManager> db;
-    std::unique_ptr<DBStationStore> store;
-    std::unique_ptr<TF_ProgressBar> progress;
-    std::unique_ptr<TF_Modem> modem;
-    std::unique_ptr<ThreadRequests> requests;
-    std::unique_ptr<TF_SendDataConfig> sendDataConfig;
-    std::unique_ptr<TF_DataEditor> dataEditor;
-    std::unique_ptr<TF_MainOptions> options;
-    std::unique_ptr<TF_About> about;
+    ThreadRequests requests;
+    std::unique_ptr<StationCore> core;
+    std::unique_ptr<TF_Main> main;
 };
 
-Station::Station() : d(std::make_unique<Parts>()) {}
+Station::Station(Clock& clock) : d(std::make_unique<Parts>(clock)) {}
 
 Station::~Station() {
-    // Windows go first (the main window stops its icon thread), then the data module
-    // records the exit row with nobody listening for recent-event lines any more.
-    if (d->main) {
-        d->main->setStore(nullptr);
-        d->main->setModem(nullptr);
-        d->main->setWindows({});
-    }
-    // Dialogs parented to the main window go before it.
-    d->about.reset();
-    d->options.reset();
-    d->dataEditor.reset();
-    d->sendDataConfig.reset();
-    // The modem window closes the port, writes ModemConfig.ini and stops its thread; its
-    // hooks point into the main window, which therefore goes after it.
-    d->requests.reset();
-    d->modem.reset();
+    // The main window takes its windows with it; the modem settings window among them
+    // closes the port, writes ModemConfig.ini and stops the worker, whose last link events
+    // still reach the journal. Then the data module records the exit row.
+    CloseErrorBox();
+    // The worker's status outputs point into the main window: it stops first.
+    if (d->main) delete d->main->windows().Get(StationWindow::Modem);
     d->main.reset();
-    if (d->db) {
-        d->db->OnRecentEvent = nullptr;
-        d->db->OnShowProgress = nullptr;
-        RunReportingErrors([&] { d->db->DataModuleDestroy(); });
-    }
-    d->progress.reset();
+    d->requests.thread = nullptr;
+    d->core.reset();
+    if (d->db) RunGuarded([&] { d->db->DataModuleDestroy(); });
 }
 
 TF_Main* Station::mainWindow() const {
     return d->main.get();
 }
 
+StationCore& Station::core() const {
+    return *d->core;
+}
+
 void Station::Start() {
-    // 1. The main window, with its recent-events list, before anything can journal.
-    d->main = std::make_unique<TF_Main>();
+    const QString folder = programfolder::Path();
+    // The core binds the data module's journal rows to its signals; the main window, created
+    // next, shows them, so it exists before the data module writes its first row.
+    d->db = std::make_unique<DBManager>(folder);
+    d->core = std::make_unique<StationCore>(*d->db, d->requests, folder);
+    d->main = std::make_unique<TF_Main>(*d->core, d->clock);
     TF_Main* main = d->main.get();
-    // 2. The other windows and the data module.
-    d->progress = std::make_unique<TF_ProgressBar>();
-    sounds::InstallDefaultSounds(programfolder::Path());
+    WindowRegistry& windows = main->windows();
+
+    windows.Register(StationWindow::Progress, new TF_ProgressBar);
+    // The data module: DB.ABS, "Запуск программы" and the program file check. A database
+    // that cannot be opened is reported; the station starts all the same and every store
+    // operation reports its own failure.
+    if (RunGuarded([&] { d->db->DataModuleCreate(); }))
+        RunGuarded([&] { programfiles::CheckProgramFiles(*d->db, folder); });
+    // The modem settings window creates the modem worker; the core's receivers and the main
+    // window's status cells are bound before it starts.
+    StationCore* core = d->core.get();
+    auto* modem = windows.Register(
+        StationWindow::Modem, new TF_Modem([main, core](TModemThread& thread) {
+            thread.OnModemSMS = [core](const QString& phone, const QString& date,
+                                       const QString& time, const QString& text) {
+                core->OnModemSMS(phone, date, time, text);
+            };
+            thread.OnModemEvent = [core](const QString& name, const QString& description,
+                                         const QString& phone) {
+                core->OnModemEvent(name, description, phone);
+            };
+            thread.OnModemCall = [core](const QString& phone) { core->OnModemCall(phone); };
+            thread.CL_ModemConnect = [main](bool on) { main->setModemConnected(on); };
+            thread.CL_GSMReg = [main](bool on) { main->setGSMRegistered(on); };
+            thread.ST_GSMSignal = [main](const QString& text) { main->setSignalText(text); };
+            thread.ST_Balans = [main](const QString& text) { main->setBalansText(text); };
+        }));
+    d->requests.thread = &modem->ModemThread();
+    windows.Register(StationWindow::SendDataConfig, new TF_SendDataConfig);
+    windows.Register(StationWindow::DataEditor, new TF_DataEditor);
+    sounds::InstallDefaultSounds(folder);
     d->player = std::make_unique<SoundPlayer>();
-    d->db = std::make_unique<DBManager>(programfolder::Path());
-    d->db->OnRecentEvent = [main](const QString& line, int colour) {
-        main->AddRecentEvent(line, colour);
-    };
-    TF_ProgressBar* progress = d->progress.get();
-    d->db->OnShowProgress = [progress](int pos, int max, const QString& caption, int delay) {
-        progress->ShowProgress(pos, max, caption, delay);
-    };
-    d->db->DataModuleCreate();
-    // Object panels lost since the last run come back from their templates before the
-    // object tree is built. A template that cannot be read is reported; the station starts
-    // all the same, and that object shows its panel as missing.
-    RunReportingErrors([&] { programfiles::CheckProgramFiles(*d->db, programfolder::Path()); });
-    d->store = std::make_unique<DBStationStore>(*d->db);
-    main->setStore(d->store.get());
-    main->AttachIncomingEvents(*d->db, programfolder::Path());
-    // The modem settings window creates the modem thread; the main window's receivers and
-    // status cells are bound before that thread starts.
-    d->modem = std::make_unique<TF_Modem>([main](TModemThread& thread) {
-        thread.OnModemSMS = [main](const QString& phone, const QString& date, const QString& time,
-                                   const QString& text) {
-            main->OnModemSMS(phone, date, time, text);
-        };
-        thread.OnModemEvent = [main](const QString& name, const QString& description,
-                                     const QString& phone) {
-            main->OnModemEvent(name, description, phone);
-        };
-        thread.OnModemCall = [main](const QString& phone) { main->OnModemCall(phone); };
-        thread.CL_ModemConnect = [main](bool on) { main->setModemConnected(on); };
-        thread.CL_GSMReg = [main](bool on) { main->setGSMRegistered(on); };
-        thread.ST_GSMSignal = [main](const QString& text) { main->setSignalText(text); };
-        thread.ST_Balans = [main](const QString& text) { main->setBalansText(text); };
-    });
-    d->requests = std::make_unique<ThreadRequests>(d->modem->ModemThread());
-    main->setModem(d->requests.get());
-    d->sendDataConfig = std::make_unique<TF_SendDataConfig>(main);
-    d->dataEditor = std::make_unique<TF_DataEditor>(main);
-    d->options = std::make_unique<TF_MainOptions>(d->player.get(), main);
-    d->about = std::make_unique<TF_About>(main);
-    StationWindows windows;
-    windows.progress = d->progress.get();
-    windows.sendDataConfig = d->sendDataConfig.get();
-    windows.dataEditor = d->dataEditor.get();
-    windows.options = d->options.get();
-    windows.about = d->about.get();
-    windows.modem = d->modem.get();
-    main->setWindows(windows);
+    windows.Register(StationWindow::Options, new TF_MainOptions(d->player.get()));
+    windows.Register(StationWindow::About, new TF_About);
 }

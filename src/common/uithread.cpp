@@ -5,6 +5,7 @@
 #include <QThread>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -17,6 +18,7 @@ struct PendingStep {
     bool started = false;
     bool done = false;
     bool abandoned = false;
+    std::exception_ptr error;
 };
 
 }  // namespace
@@ -37,16 +39,16 @@ bool RunOnUiThreadAndWait(std::function<void()> step, const std::atomic<bool>* c
                 if (pending->abandoned) return;
                 pending->started = true;
             }
-            // Whatever the step throws stays on the UI thread; the worker only waits.
+            // What the step throws goes back to the waiting worker: an exception must never
+            // leave a queued call into the event loop.
+            std::exception_ptr error;
             try {
                 pending->step();
             } catch (...) {
-                std::lock_guard lock(pending->mutex);
-                pending->done = true;
-                pending->finished.notify_all();
-                throw;
+                error = std::current_exception();
             }
             std::lock_guard lock(pending->mutex);
+            pending->error = error;
             pending->done = true;
             pending->finished.notify_all();
         },
@@ -61,5 +63,6 @@ bool RunOnUiThreadAndWait(std::function<void()> step, const std::atomic<bool>* c
         }
         pending->finished.wait_for(lock, std::chrono::milliseconds(20));
     }
+    if (pending->error) std::rethrow_exception(pending->error);
     return true;
 }

@@ -9,4 +9,5 @@
 // when there is no application object (unit tests). When `cancel` becomes true while the
 // step is still queued, the step is dropped and the call returns false at once: a worker
 // that is being stopped never waits on a UI thread that is itself waiting for the worker.
+// What the step throws is caught on the UI thread and thrown again to the caller.
 bool RunOnUiThreadAndWait(std::function<void()> step, const std::atomic<bool>* cancel = nullptr);

@@ -1,19 +1,19 @@
 // Phones of a group: identifiers first (once each), then phones (once each).
-#include "app/phonelist.h"
+#include "station/phonelist.h"
 
 #include <QRegularExpression>
 
-#include "app/stationstore.h"
+#include "store/dbmanager.h"
 
-QStringList CollectPhones(StationStore& store, const QStringList& objectNames) {
+QStringList CollectPhones(DBManager& db, const QStringList& objectNames) {
     static const QRegularExpression lineBreak("\r\n|\r|\n");
     QStringList ids;
     for (const QString& name : objectNames)
-        for (const QString& id : store.GetObjectDeviceList(name).split(lineBreak))
+        for (const QString& id : db.GetObjectDeviceList(name).split(lineBreak))
             if (!id.isEmpty() && !ids.contains(id)) ids.append(id);
     QStringList phones;
     for (const QString& id : ids) {
-        const QString phone = store.GetDevicePhone(id);
+        const QString phone = db.GetDevicePhone(id);
         if (!phone.isEmpty() && !phones.contains(phone)) phones.append(phone);
     }
     return phones;

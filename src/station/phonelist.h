@@ -2,8 +2,8 @@
 #pragma once
 #include <QStringList>
 
-class StationStore;
+class DBManager;
 
 // The device identifiers of the named objects, each once in first-met order, then their
 // phones, each once, empty ones left out.
-QStringList CollectPhones(StationStore& store, const QStringList& objectNames);
+QStringList CollectPhones(DBManager& db, const QStringList& objectNames);

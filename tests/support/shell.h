@@ -1,0 +1,45 @@
+// Doubles and finders for tests of the station's windows.
+#pragma once
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <utility>
+
+#include "station/modemrequests.h"
+
+// Records what the station asks of the modem link.
+class RecordingModem : public ModemRequests {
+public:
+    void RefreshBalans() override { ++balans; }
+    void VCConnect(const QString& phone) override { calls << phone; }
+    void SMSSend(const QString& data, const QStringList& phones) override {
+        sent.append({data, phones});
+    }
+    int balans = 0;
+    QStringList calls;
+    QList<std::pair<QString, QStringList>> sent;
+};
+
+// The child of `root` with the object name; a test that names a missing control fails.
+template <class T>
+T* Find(const QObject* root, const char* name) {
+    T* found = root->findChild<T*>(QString::fromLatin1(name));
+    if (!found) qFatal("no control named %s", name);
+    return found;
+}
+
+// The text of the open error box, which is then closed; empty when none is open.
+inline QString TakeErrorBox() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (box && box->objectName() == QLatin1String("ErrorBox") && box->isVisible()) {
+            const QString text = box->text();
+            box->close();
+            return text;
+        }
+    }
+    return {};
+}
