@@ -13,9 +13,9 @@
 
 namespace {
 
-QStringList errors;  // what the application's error handler would have shown
+QStringList errors;  // what escaped into the event loop: must stay empty
 
-// The station's application object reports a failing UI step instead of dying of it.
+// Records any exception that escaped a UI step into the event loop.
 class ReportingApplication : public QCoreApplication {
 public:
     using QCoreApplication::QCoreApplication;
@@ -195,7 +195,9 @@ TEST_F(EventsEndToEndTest, AMessageStaysInTheModemUntilTheDatabaseTakesIt) {
     EXPECT_EQ(station.sim->used(), 1);
     EXPECT_EQ(station.States(), states);
     EXPECT_EQ(station.taken, 0);
-    EXPECT_FALSE(errors.isEmpty()) << "the failure reaches the error handler";
+    // The failure goes back to the worker, which keeps the message; nothing reaches the
+    // event loop (the station core shows it to the operator).
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 
     WriteBlock::Release(handle);
     ASSERT_TRUE(WaitUntil([&] { return station.taken == 1 && station.sim->used() == 0; }, 60));

@@ -726,7 +726,8 @@ TEST(IncomingSMS, MessageStaysInMemoryWhenNotTakenOrNotDeleted) {
         const QStringList errors = RunAsWorker([&] { rig.t.ProcessIncomingSMS(); });
         // Processing stops at the first cell; the next round starts over with it.
         EXPECT_EQ(delivered, 1);
-        EXPECT_EQ(errors, c.receiverFails ? QStringList{"диск заполнен"} : QStringList{});
+        // What the receiver throws goes back to the worker, never into the event loop.
+        EXPECT_EQ(errors, QStringList{});
         EXPECT_EQ(rig.port.sent("AT+CMGD").size(), c.deletes);
         EXPECT_EQ(memory.cells.size(), 2u);
         EXPECT_TRUE(rig.events.filter("завершена").isEmpty());
