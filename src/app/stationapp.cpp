@@ -157,11 +157,13 @@ void Station::Start() {
     d->db->OnShowProgress = [progress](int pos, int max, const QString& caption, int delay) {
         progress->ShowProgress(pos, max, caption, delay);
     };
-    d->db->DataModuleCreate();
+    // A DB.ABS that cannot be opened is reported and the station starts without it; the
+    // store's operations then fail with their own "not open" errors.
     // Object panels lost since the last run come back from their templates before the
     // object tree is built. A template that cannot be read is reported; the station starts
     // all the same, and that object shows its panel as missing.
-    RunReportingErrors([&] { programfiles::CheckProgramFiles(*d->db, programfolder::Path()); });
+    if (RunReportingErrors([&] { d->db->DataModuleCreate(); }))
+        RunReportingErrors([&] { programfiles::CheckProgramFiles(*d->db, programfolder::Path()); });
     d->store = std::make_unique<DBStationStore>(*d->db);
     main->setStore(d->store.get());
     main->AttachIncomingEvents(*d->db, programfolder::Path());

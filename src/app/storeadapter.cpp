@@ -4,69 +4,62 @@
 #include "store/dbmanager.h"
 
 QStringList DBStationStore::GetObjectNames() {
-    QStringList names;
-    db_.GetObjectNames(&names);
-    return names;
+    return db_.objects().GetObjectNames();
 }
 QStringList DBStationStore::GetParentNames() {
-    QStringList names;
-    db_.GetParentNames(&names);
-    return names;
+    return db_.objects().GetParentNames();
 }
 QString DBStationStore::GetObjectID(const QString& n) {
-    return db_.GetObjectID(n);
+    return db_.objects().GetObjectID(n);
 }
 QString DBStationStore::GetObjectPNLXFile(const QString& id) {
-    return db_.GetObjectPNLXFile(id);
+    return db_.objects().GetObjectPNLXFile(id);
 }
 QString DBStationStore::GetObjectDeviceList(const QString& n) {
-    return db_.GetObjectDeviceList(n);
+    return db_.objects().GetObjectDeviceList(n);
 }
 void DBStationStore::SetObjectDeviceList(const QString& n, const QString& list) {
-    db_.SetObjectDeviceList(n, list);
+    db_.objects().SetObjectDeviceList(n, list);
 }
 bool DBStationStore::ObjectPNLXFileExists(const QString& n) {
-    return db_.ObjectPNLXFileExists(n);
+    return db_.objects().ObjectPNLXFileExists(n);
 }
 QString DBStationStore::GetObjectNameByDevice(const QString& id) {
-    return db_.GetObjectNameByDevice(id);
+    return db_.objects().GetObjectNameByDevice(id);
 }
 int DBStationStore::GetDeviceState(const QString& id) {
-    return db_.GetDeviceState(id);
+    return db_.devices().GetDeviceState(id);
 }
 QDateTime DBStationStore::GetDeviceSvCheckDateTime(const QString& id) {
-    return db_.GetDeviceSvCheckDateTime(id);
+    return db_.devices().GetDeviceSvCheckDateTime(id);
 }
 int DBStationStore::GetDeviceSvCheckInterval(const QString& id) {
-    return db_.GetDeviceSvCheckInterval(id);
+    return db_.devices().GetDeviceSvCheckInterval(id);
 }
 int DBStationStore::GetDeviceNewDataType(const QString& id) {
-    return db_.GetDeviceNewDataType(id);
+    return db_.devices().GetDeviceNewDataType(id);
 }
 QString DBStationStore::GetDevicePhone(const QString& id) {
-    return db_.GetDevicePhone(id);
+    return db_.devices().GetDevicePhone(id);
 }
 void DBStationStore::SetDeviceNewDataType(const QString& id, int type) {
-    db_.SetDeviceNewDataType(id, type);
+    db_.devices().SetDeviceNewDataType(id, type);
 }
 void DBStationStore::SetAllDevicesNewDataType(int type) {
-    db_.SetAllDevicesNewDataType(type);
+    db_.devices().SetAllDevicesNewDataType(type);
 }
 void DBStationStore::AddEvent(const QString& eventName, const QString& eventGroup,
                               const QString& objectName, const QString& phone,
                               const QString& deviceId, int colour) {
-    db_.AddEvent(eventName, eventGroup, objectName, phone, deviceId, colour);
+    db_.journal().AddEvent(eventName, eventGroup, objectName, phone, deviceId, colour);
 }
 QList<StateHistoryRow> DBStationStore::GetStateHistory(const QStringList& ids, int limit) {
-    if (ids.isEmpty()) return {};
-    QStringList times, icons;
-    db_.GetStateHistory(ids, std::nullopt, limit, &times, &icons);
+    const StateHistoryRows history = db_.states().GetStateHistory(ids, std::nullopt, limit);
     QList<StateHistoryRow> rows;
-    for (int i = 0; i < times.size(); ++i) rows.append({times[i], icons.value(i)});
+    for (int i = 0; i < history.times.size(); ++i)
+        rows.append({history.times[i], history.combinedStates.value(i)});
     return rows;
 }
 QStringList DBStationStore::GetObjectStatesAt(const QString& time, const QStringList& ids) {
-    QStringList states;
-    db_.GetObjectStatesAt(time, ids, &states);
-    return states;
+    return db_.states().GetObjectStatesAt(time, ids);
 }
