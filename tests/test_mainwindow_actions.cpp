@@ -79,7 +79,7 @@ protected:
     void AddPanelObject(const QString& name, const QString& fixture) {
         ASSERT_TRUE(QFile::copy(QString(PANEL_FIXTURES_DIR) + "/" + fixture,
                                 home.filePath("Objects/" + fixture)));
-        db->AddObject(name, "0", "Objects/" + fixture, "");
+        db->objects().AddObject(name, "0", "Objects/" + fixture, "");
     }
     PanelForm* Show(const QString& name) {
         main->RefreshObjectList();
@@ -117,7 +117,7 @@ const QString kCabinet = QString::fromUtf8("Шкаф[A1B2C3].pnlx");
 
 TEST_F(PanelActionsTest, RingButtonJournalsAndRingsTheDevicePhone) {
     AddPanelObject("КНС-042", kKns);
-    db->AddDevice("01002A5B6C7D", "+79005550001", "", "", "");
+    db->devices().AddDevice("01002A5B6C7D", "+79005550001", "", "", "");
     PanelForm* form = Show("КНС-042");
     ASSERT_NE(form, nullptr);
     auto* ring = qobject_cast<QAbstractButton*>(form->widgetFor(Element(form, "BitBtn_Ring")));
@@ -130,9 +130,9 @@ TEST_F(PanelActionsTest, RingButtonJournalsAndRingsTheDevicePhone) {
 
 TEST_F(PanelActionsTest, SendGoesToTheChosenTargetAndTheCloseBoxKeepsTheLastChoice) {
     AddPanelObject("КНС-042", kKns);
-    db->AddObject("Соседняя", "0", "", "010000000077\r\n");
-    db->AddDevice("01002A5B6C7D", "+79005550001", "", "", "");
-    db->AddDevice("010000000077", "+79005550077", "", "", "");
+    db->objects().AddObject("Соседняя", "0", "", "010000000077\r\n");
+    db->devices().AddDevice("01002A5B6C7D", "+79005550001", "", "", "");
+    db->devices().AddDevice("010000000077", "+79005550077", "", "", "");
     PanelForm* form = Show("КНС-042");
     ASSERT_NE(form, nullptr);
     const int button = Element(form, "BitBtn_LevelSet");
@@ -181,12 +181,12 @@ TEST_F(PanelActionsTest, LinkJumpsOnlyToAnObjectWithThatSingleDevice) {
     const int link = Element(form, "Label_LinkPump");
     ASSERT_GE(link, 0);
 
-    db->AddObject("Насосная", "0", "", "01001FA1B2C3\r\n01001FA1B2C4\r\n");
+    db->objects().AddObject("Насосная", "0", "", "01001FA1B2C3\r\n01001FA1B2C4\r\n");
     PanelEvent click = Event(form, "MyControlClick", link);
     main->HandlePanelEvent(click);
     EXPECT_TRUE(main->pendingJumpName().isEmpty());  // two devices: no jump
 
-    db->AddObject("Насосная одна", "0", "", "01001FA1B2C3\r\n");
+    db->objects().AddObject("Насосная одна", "0", "", "01001FA1B2C3\r\n");
     main->RefreshObjectList();
     main->HandlePanelEvent(click);
     EXPECT_EQ(main->pendingJumpName(), "Насосная одна");

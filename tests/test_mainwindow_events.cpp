@@ -27,6 +27,7 @@
 #include "service/mainoptions.h"
 #include "service/sounds.h"
 #include "store/dbmanager.h"
+#include "support/manualclock.h"
 
 namespace {
 
@@ -59,13 +60,12 @@ protected:
         QDir(home.path()).mkpath("Src");
         ASSERT_TRUE(QFile::copy(QString(PANEL_FIXTURES_DIR) + "/" + kKnsFile,
                                 home.filePath("Objects/" + kKnsFile)));
-        db = std::make_unique<DBManager>(home.path());
-        db->Clock = [this] { return now; };
+        db = std::make_unique<DBManager>(home.path(), clock);
         db->DataModuleCreate();
-        db->AddObject("КНС-042", "0", "Objects/" + kKnsFile, kKns + "\r\n");
-        db->AddObject("Насосная", "0", "", kPump + "\r\n");
-        db->AddDevice(kKns, kKnsPhone, "", "", "");
-        db->AddDevice(kPump, kPumpPhone, "", "", "");
+        db->objects().AddObject("КНС-042", "0", "Objects/" + kKnsFile, kKns + "\r\n");
+        db->objects().AddObject("Насосная", "0", "", kPump + "\r\n");
+        db->devices().AddDevice(kKns, kKnsPhone, "", "", "");
+        db->devices().AddDevice(kPump, kPumpPhone, "", "", "");
         store = std::make_unique<DBStationStore>(*db);
         main = std::make_unique<TF_Main>();
         main->setConfigPath(home.filePath("ProgrammConfig.ini"));
@@ -94,7 +94,8 @@ protected:
 
     // A state message arriving one minute after the previous one.
     void Receive(const QString& phone, const QString& id, int status, char fill = '\x35') {
-        now = now.addSecs(60);
+        clock.advanceSecs(60);
+        const QDateTime now = clock.Now();
         // Each message carries its own network stamp, as a real one does.
         main->OnModemSMS(phone, now.toString("dd.MM.yy"), now.toString("HH:mm:ss"),
                          Sms(id, status, fill));
@@ -123,7 +124,7 @@ protected:
     }
 
     QTemporaryDir home;
-    QDateTime now{QDate(2026, 12, 12), QTime(10, 0, 0)};
+    ManualClock clock;
     std::unique_ptr<DBManager> db;
     std::unique_ptr<DBStationStore> store;
     SoundPlayer player;
@@ -144,8 +145,8 @@ TEST_F(MainWindowEventsTest, AlarmStateRaisesTheBannerAndARedLineUntilAccepted) 
         << line->text().toStdString();
     EXPECT_EQ(line->data(Qt::UserRole).toInt(), kRed);
     EXPECT_EQ(main->EventsSmartList->currentItem(), line);
-    EXPECT_EQ(db->GetDeviceNewDataType(kKns), 2);
-    EXPECT_EQ(db->GetDeviceState(kKns), 3);
+    EXPECT_EQ(db->devices().GetDeviceNewDataType(kKns), 2);
+    EXPECT_EQ(db->devices().GetDeviceState(kKns), 3);
 
     // Nothing blinks or sounds before the first interval has passed.
     EXPECT_EQ(main->alarmGradientStart(), kRed);
@@ -171,7 +172,7 @@ TEST_F(MainWindowEventsTest, AlarmStateRaisesTheBannerAndARedLineUntilAccepted) 
     EXPECT_FALSE(BannerShown());
     EXPECT_FALSE(main->Timer_PlayAlarmSnd->isActive());
     EXPECT_EQ(main->alarmGradientStart(), kGrey);
-    EXPECT_EQ(db->GetDeviceNewDataType(kKns), 2);
+    EXPECT_EQ(db->devices().GetDeviceNewDataType(kKns), 2);
     EXPECT_EQ(main->EventsSmartList->count(), lines);
 }
 
@@ -228,8 +229,8 @@ TEST_F(MainWindowEventsTest, NonAlarmStateAcknowledgesWhileADeviceStillHasAnAlar
         ASSERT_NE(line, nullptr);
         EXPECT_TRUE(line->text().contains(": Обновление состояния объекта ["));
         EXPECT_EQ(line->data(Qt::UserRole).toInt(), kGreen);
-        EXPECT_EQ(db->GetDeviceNewDataType(row.normalId), 1);
-        EXPECT_EQ(db->GetDeviceState(row.normalId), 2);
+        EXPECT_EQ(db->devices().GetDeviceNewDataType(row.normalId), 1);
+        EXPECT_EQ(db->devices().GetDeviceState(row.normalId), 2);
         Accept()->click();
         main->BitBtn4->click();
     }
@@ -252,7 +253,7 @@ TEST_F(MainWindowEventsTest, StateOfTheShownObjectRefreshesItsPanelAndHistory) {
     Receive(kKnsPhone, kKns, 0x03, '\x7F');
     EXPECT_EQ(HistoryRows(), 2);
     EXPECT_EQ(main->Tree_HistoryList->topLevelItem(0)->child(0)->text(0),
-              now.toString("dd.MM.yy HH:mm:ss"));
+              clock.Now().toString("dd.MM.yy HH:mm:ss"));
     EXPECT_NE(PanelTexts(), before);
     // What it shows is what selecting that history row shows.
     const QStringList fresh = PanelTexts();
@@ -267,12 +268,12 @@ TEST_F(MainWindowEventsTest, OlderMessageChangesNeitherTheWindowNorTheMarkers) {
     main->BitBtn4->click();
     const int lines = main->EventsSmartList->count();
     const int rows = HistoryRows();
-    now = now.addSecs(-3600);  // the computer's clock was set back
+    clock.advanceSecs(-3600);  // the computer's clock was set back
     main->OnModemSMS(kKnsPhone, "", "", Sms(kKns, 0x03));
     EXPECT_FALSE(BannerShown());
     EXPECT_EQ(main->EventsSmartList->count(), lines);
     EXPECT_EQ(HistoryRows(), rows);
-    EXPECT_EQ(db->GetDeviceNewDataType(kKns), 0);
+    EXPECT_EQ(db->devices().GetDeviceNewDataType(kKns), 0);
 }
 
 TEST_F(MainWindowEventsTest, NewDataClearTimerClearsTheShownObjectsMarkers) {
@@ -294,8 +295,8 @@ TEST_F(MainWindowEventsTest, NewDataClearTimerClearsTheShownObjectsMarkers) {
     // Its tick clears the shown panel's devices only, and stops it.
     main->Timer_NewDataClearTimer();
     EXPECT_FALSE(main->Timer_NewDataClear->isActive());
-    EXPECT_EQ(db->GetDeviceNewDataType(kKns), 0);
-    EXPECT_EQ(db->GetDeviceNewDataType(kPump), 2);
+    EXPECT_EQ(db->devices().GetDeviceNewDataType(kKns), 0);
+    EXPECT_EQ(db->devices().GetDeviceNewDataType(kPump), 2);
     ASSERT_TRUE(pass.RunPass());
     EXPECT_EQ(NodeIcon(FindTreeNode(main->Tree_ObjectList, "КНС-042")), 2);
 
@@ -307,8 +308,8 @@ TEST_F(MainWindowEventsTest, NewDataClearTimerClearsTheShownObjectsMarkers) {
     // BitBtn4 clears every marker.
     Receive(kKnsPhone, kKns, 0x01);
     main->BitBtn4->click();
-    EXPECT_EQ(db->GetDeviceNewDataType(kKns), 0);
-    EXPECT_EQ(db->GetDeviceNewDataType(kPump), 0);
+    EXPECT_EQ(db->devices().GetDeviceNewDataType(kKns), 0);
+    EXPECT_EQ(db->devices().GetDeviceNewDataType(kPump), 0);
 }
 
 TEST_F(MainWindowEventsTest, RecentEventsKeepTheNewestHundredLinesSelected) {
@@ -386,10 +387,10 @@ TEST_F(MainWindowEventsTest, LinkEventsAndCallsReachTheListWithTheirColours) {
         }
     }
     // A call from a supervised device counts as its link check.
-    db->SetDeviceSvCheckInterval(kKns, 3600);
+    db->devices().SetDeviceSvCheckInterval(kKns, 3600);
     main->OnModemCall(kKnsPhone);
     EXPECT_TRUE(NewestLine()->text().endsWith(": Проверка связи с объектом [КНС-042]"));
-    EXPECT_EQ(db->GetDeviceSvCheckDateTime(kKns), now);
+    EXPECT_EQ(db->devices().GetDeviceSvCheckDateTime(kKns), clock.Now());
 }
 
 }  // namespace
