@@ -489,6 +489,38 @@ TEST_F(StoreTest, UpdateDeleteAndDeviceListWritesReachBothCopies) {
     ExpectCopiesEqual();
 }
 
+TEST_F(StoreTest, TheObjectListHookHearsOfWrittenObjectChangesOnly) {
+    DBManager& db = Start();
+    db.objects().AddObject("Котельная", "0", "k.pnlx", "");
+    int changes = 0;
+    db.OnObjectListChanged = [&changes] { ++changes; };
+    WriteBlock block{"main"};
+    const struct {
+        const char* what;
+        std::function<void()> write;
+        int changes;
+    } rows[] = {
+        {"AddObject", [&] { db.objects().AddObject("Насосная", "0", "", ""); }, 1},
+        {"UpdateObject", [&] { db.objects().UpdateObject("1", "Котельная 2", "0", "", ""); }, 1},
+        {"DeleteObject", [&] { db.objects().DeleteObject("2"); }, 1},
+        {"SetObjectDeviceList (opening a panel)",
+         [&] { db.objects().SetObjectDeviceList("Котельная 2", "010000A1B2C3\r\n"); }, 0},
+        {"a device write", [&] { db.devices().AddDevice("010000A1B2C3", "", "", "", ""); }, 0},
+        {"an AddObject the disk refuses",
+         [&] {
+             block.Apply(db.Connection().Handle());
+             EXPECT_THROW(db.objects().AddObject("Склад", "0", "", ""), StationError);
+             WriteBlock::Release(db.Connection().Handle());
+         },
+         0},
+    };
+    for (const auto& row : rows) {
+        changes = 0;
+        row.write();
+        EXPECT_EQ(changes, row.changes) << row.what;
+    }
+}
+
 TEST_F(StoreTest, DeviceListMatchesByExactListOrByText) {
     DBManager& db = Start();
     db.objects().AddObject("Один", "0", "", "010000A1B2C3\r\n");
