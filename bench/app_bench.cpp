@@ -32,20 +32,18 @@ struct Fixture {
             QStringList ids;
             for (int d = 0; d < 4; ++d) {
                 const QString id = QString("01%1").arg(o * 4 + d, 10, 16, QChar('0')).toUpper();
-                db->AddDevice(id, QString("+7900%1").arg(o * 4 + d, 7, 10, QChar('0')), "", "", "");
-                db->SetDeviceState(id, d % 4);
-                db->SetDeviceSvCheckInterval(id, 3600);
-                db->MarkDeviceChecked(id);
+                db->devices().AddDevice(id, QString("+7900%1").arg(o * 4 + d, 7, 10, QChar('0')),
+                                        "", "", "");
+                db->devices().SetDeviceState(id, d % 4);
+                db->devices().SetDeviceSvCheckInterval(id, 3600);
+                db->devices().MarkDeviceChecked(id);
                 ids << id;
             }
-            db->AddObject(QString("Объект %1").arg(o, 4, 10, QChar('0')),
-                          o % 10 == 0 ? "0" : QString::number(o / 10 * 10 + 1), "panel.pnlx",
-                          ids.join("\r\n"));
+            db->objects().AddObject(QString("Объект %1").arg(o, 4, 10, QChar('0')),
+                                    o % 10 == 0 ? "0" : QString::number(o / 10 * 10 + 1),
+                                    "panel.pnlx", ids.join("\r\n"));
         }
-        QStringList names, parents;
-        db->GetObjectNames(&names);
-        db->GetParentNames(&parents);
-        BuildObjectTree(&tree, names, parents);
+        BuildObjectTree(&tree, db->objects().GetObjectNames(), db->objects().GetParentNames());
     }
 };
 

@@ -20,8 +20,9 @@ void BM_ReceiverStoresAState(benchmark::State& state) {
     QTemporaryDir dir;
     DBManager db(dir.path());
     db.DataModuleCreate();
-    db.AddObject(QStringLiteral("Котельная"), QStringLiteral("0"), QString(), kDevice + "\r\n");
-    db.AddDevice(kDevice, kPhone, QString(), QString(), QString());
+    db.objects().AddObject(QStringLiteral("Котельная"), QStringLiteral("0"), QString(),
+                           kDevice + "\r\n");
+    db.devices().AddDevice(kDevice, kPhone, QString(), QString(), QString());
     IncomingEvents events(db, dir.path());
     int round = 0;
     for (auto _ : state) {
@@ -41,9 +42,9 @@ void BM_SimulatorMemoryToStoredState(benchmark::State& state) {
             state.SkipWithError("the station did not reach the simulated network");
             return;
         }
-        station->db->AddObject(QStringLiteral("Котельная"), QStringLiteral("0"), QString(),
-                               kDevice + "\r\n");
-        station->db->AddDevice(kDevice, kPhone, QString(), QString(), QString());
+        station->db->objects().AddObject(QStringLiteral("Котельная"), QStringLiteral("0"),
+                                         QString(), kDevice + "\r\n");
+        station->db->devices().AddDevice(kDevice, kPhone, QString(), QString(), QString());
     }
     for (auto _ : state) {
         const int before = station->taken;

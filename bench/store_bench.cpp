@@ -192,13 +192,13 @@ void BM_IncomingStateWritePath(benchmark::State& state) {
         moment = moment.addSecs(1);
         const QString date = moment.toString("dd.MM.yyyy");
         const QString time = moment.toString("HH:mm:ss");
-        store.AddState(device, date, time, packet, "2");
-        if (store.IsNewestState(date + ' ' + time, device)) {
-            store.AddEvent("Обновление состояния объекта", "Обновление состояния объектов", "", "",
-                           device, 0);
-            store.SetDeviceNewDataType(device, 1);
-            store.SetDeviceState(device, 2);
-            store.SetDeviceSvCheckInterval(device, 3600);
+        store.states().AddState(device, date, time, packet, "2");
+        if (store.states().IsNewestState(date + ' ' + time, device)) {
+            store.journal().AddEvent("Обновление состояния объекта",
+                                     "Обновление состояния объектов", "", "", device, 0);
+            store.devices().SetDeviceNewDataType(device, 1);
+            store.devices().SetDeviceState(device, 2);
+            store.devices().SetDeviceSvCheckInterval(device, 3600);
         }
     }
 }
@@ -225,12 +225,12 @@ const QStringList kHistoryDevices = {Device(0), Device(1), Device(2), Device(3)}
 
 void BM_GetStateHistory(benchmark::State& state) {
     DBManager& store = Store();
-    QStringList times, combined;
+    StateHistoryRows rows;
     for (auto _ : state) {
-        store.GetStateHistory(kHistoryDevices, std::nullopt, 1000, &times, &combined);
-        benchmark::DoNotOptimize(combined.size());
+        rows = store.states().GetStateHistory(kHistoryDevices, std::nullopt, 1000);
+        benchmark::DoNotOptimize(rows.combinedStates.size());
     }
-    state.counters["rows"] = double(times.size());
+    state.counters["rows"] = double(rows.times.size());
 }
 
 void BM_BareHistorySelect(benchmark::State& state) {
@@ -256,11 +256,11 @@ void BM_BareHistorySelect(benchmark::State& state) {
 // The report's use: one month of the object, oldest first, no limit, times only.
 void BM_GetStateHistoryMonthPeriod(benchmark::State& state) {
     DBManager& store = Store();
-    QStringList times;
+    StateHistoryRows rows;
     for (auto _ : state)
-        store.GetStateHistory(kHistoryDevices, StatePeriod{"01.03.2024", "31.03.2024 23:59:59"}, 0,
-                              &times);
-    state.counters["rows"] = double(times.size());
+        rows = store.states().GetStateHistory(kHistoryDevices,
+                                              StatePeriod{"01.03.2024", "31.03.2024 23:59:59"}, 0);
+    state.counters["rows"] = double(rows.times.size());
 }
 
 // --- (d) the system log over eight days ---
@@ -269,7 +269,7 @@ void BM_LoadEventList8Days(benchmark::State& state) {
     DBManager& store = Store();
     QList<EventListRow> table;
     for (auto _ : state)
-        store.LoadEventList(&table, {}, {}, "01.06.2024 00:00:00", "08.06.2024 23:59:59");
+        table = store.journal().LoadEventList({}, {}, "01.06.2024 00:00:00", "08.06.2024 23:59:59");
     state.counters["rows"] = double(table.size());
 }
 

@@ -45,10 +45,10 @@ protected:
         errors.clear();
         ASSERT_TRUE(station.Start()) << station.linkEvents.join("\n").toStdString();
         DBManager& db = *station.db;
-        db.AddObject("Котельная", "0", "", kBoiler + "\r\n");
-        db.AddObject("Насосная", "0", "", kPump + "\r\n");
-        db.AddDevice(kBoiler, kBoilerPhone, "", "", "");
-        db.AddDevice(kPump, kPumpPhone, "", "", "");
+        db.objects().AddObject("Котельная", "0", "", kBoiler + "\r\n");
+        db.objects().AddObject("Насосная", "0", "", kPump + "\r\n");
+        db.devices().AddDevice(kBoiler, kBoilerPhone, "", "", "");
+        db.devices().AddDevice(kPump, kPumpPhone, "", "", "");
     }
     QString LastJournal() {
         auto s = station.db->Connection().Prepare(
@@ -84,16 +84,16 @@ TEST_F(EventsEndToEndTest, StatesOfRegisteredDevicesReachTheStoreAndTheOperator)
          1, 86400, "32768 Обновление состояния объекта [Котельная]", 0},
     };
     for (const auto& row : rows) {
-        db.SetAllDevicesNewDataType(0);
+        db.devices().SetAllDevicesNewDataType(0);
         station.banners = 0;
         station.recent.clear();
         const QString packet = Packet(row.id, row.status, row.interval);
         ASSERT_TRUE(station.Deliver(row.phone, packet))
             << row.why << ": " << errors.join("\n").toStdString();
         EXPECT_EQ(LastState(row.id), packet) << row.why;
-        EXPECT_EQ(db.GetDeviceState(row.id), row.state) << row.why;
-        EXPECT_EQ(db.GetDeviceNewDataType(row.id), row.marker) << row.why;
-        EXPECT_EQ(db.GetDeviceSvCheckInterval(row.id), row.seconds) << row.why;
+        EXPECT_EQ(db.devices().GetDeviceState(row.id), row.state) << row.why;
+        EXPECT_EQ(db.devices().GetDeviceNewDataType(row.id), row.marker) << row.why;
+        EXPECT_EQ(db.devices().GetDeviceSvCheckInterval(row.id), row.seconds) << row.why;
         EXPECT_TRUE(station.recent.contains(row.recent))
             << row.why << ": " << station.recent.join(" | ").toStdString();
         EXPECT_EQ(station.banners, row.banners) << row.why;
@@ -104,16 +104,16 @@ TEST_F(EventsEndToEndTest, StatesOfRegisteredDevicesReachTheStoreAndTheOperator)
 TEST_F(EventsEndToEndTest, AnOlderMessageIsStoredButChangesNothingElse) {
     DBManager& db = *station.db;
     ASSERT_TRUE(station.Deliver(kBoilerPhone, Packet(kBoiler, 0x01, 0x02)));
-    db.SetDeviceNewDataType(kBoiler, 0);
+    db.devices().SetDeviceNewDataType(kBoiler, 0);
     const qint64 events = station.Count("SELECT count(*) FROM main.Events");
-    station.clockOffset = -3600;  // the computer's clock was set back
+    station.clock.advanceSecs(-3600);  // the computer's clock was set back
     station.recent.clear();
     const QString older = Packet(kBoiler, 0x02, 0x05);
     ASSERT_TRUE(station.Deliver(kBoilerPhone, older));
     EXPECT_EQ(LastState(kBoiler), older);
-    EXPECT_EQ(db.GetDeviceState(kBoiler), 2);
-    EXPECT_EQ(db.GetDeviceNewDataType(kBoiler), 0);
-    EXPECT_EQ(db.GetDeviceSvCheckInterval(kBoiler), 7200);
+    EXPECT_EQ(db.devices().GetDeviceState(kBoiler), 2);
+    EXPECT_EQ(db.devices().GetDeviceNewDataType(kBoiler), 0);
+    EXPECT_EQ(db.devices().GetDeviceSvCheckInterval(kBoiler), 7200);
     EXPECT_EQ(station.banners, 0);
     // Only the modem's own link events were journalled meanwhile.
     auto s = db.Connection().Prepare(
@@ -127,24 +127,24 @@ TEST_F(EventsEndToEndTest, AnOlderMessageIsStoredButChangesNothingElse) {
 TEST_F(EventsEndToEndTest, ANonAlarmStateAcknowledgesWhileAnotherDeviceHasAnAlarm) {
     ASSERT_TRUE(station.Deliver(kBoilerPhone, Packet(kBoiler, 0x02)));
     EXPECT_EQ(station.banners, 1);
-    EXPECT_EQ(station.db->GetDeviceNewDataType(kBoiler), 2);
+    EXPECT_EQ(station.db->devices().GetDeviceNewDataType(kBoiler), 2);
     EXPECT_EQ(station.acknowledgements, 0);
     ASSERT_TRUE(station.Deliver(kPumpPhone, Packet(kPump, 0x01)));
     EXPECT_EQ(station.acknowledgements, 1);
-    EXPECT_EQ(station.db->GetDeviceNewDataType(kBoiler), 2) << "markers are not touched";
+    EXPECT_EQ(station.db->devices().GetDeviceNewDataType(kBoiler), 2) << "markers are not touched";
 }
 
 TEST_F(EventsEndToEndTest, ASuccessfulPollMarksTheSupervisedDeviceChecked) {
     DBManager& db = *station.db;
-    db.SetDeviceSvCheckInterval(kBoiler, 3600);
-    const QDateTime before = db.GetDeviceSvCheckDateTime(kBoiler);
+    db.devices().SetDeviceSvCheckInterval(kBoiler, 3600);
+    const QDateTime before = db.devices().GetDeviceSvCheckDateTime(kBoiler);
     ASSERT_TRUE(station.sim->must("call answer 1000 drop 1500"));
     station.thread.VCConnect(kBoilerPhone);
     ASSERT_TRUE(
         WaitUntil([&] { return LastJournal() == "Опрос объекта выполнен успешно | 32768"; }, 60))
         << station.linkEvents.join("\n").toStdString();
-    EXPECT_NE(db.GetDeviceSvCheckDateTime(kBoiler), before);
-    EXPECT_GE(db.GetDeviceSvCheckDateTime(kBoiler), QDateTime::currentDateTime().addSecs(-60));
+    EXPECT_NE(db.devices().GetDeviceSvCheckDateTime(kBoiler), before);
+    EXPECT_EQ(db.devices().GetDeviceSvCheckDateTime(kBoiler), station.clock.Now());
 }
 
 TEST_F(EventsEndToEndTest, AnUnknownDeviceIsCreatedFromItsTemplateOrRefused) {
@@ -152,9 +152,9 @@ TEST_F(EventsEndToEndTest, AnUnknownDeviceIsCreatedFromItsTemplateOrRefused) {
     DBManager& db = *station.db;
     const QString packet = Packet("01001FA1B2C3", 0x01);
     ASSERT_TRUE(station.Deliver("+79001112233", packet));
-    const QString objectID = db.GetObjectID("Шкаф-031");
+    const QString objectID = db.objects().GetObjectID("Шкаф-031");
     ASSERT_NE(objectID, "0");
-    EXPECT_EQ(db.GetObjectPNLXFile(objectID), "Objects/Шкаф-031[00001FA1B2C3].pnlx");
+    EXPECT_EQ(db.objects().GetObjectPNLXFile(objectID), "Objects/Шкаф-031[00001FA1B2C3].pnlx");
     EXPECT_TRUE(QFile::exists(station.dir.filePath("Objects/Шкаф-031[00001FA1B2C3].pnlx")));
     EXPECT_EQ(LastState("01001FA1B2C3"), packet);
 
@@ -163,7 +163,7 @@ TEST_F(EventsEndToEndTest, AnUnknownDeviceIsCreatedFromItsTemplateOrRefused) {
     ASSERT_TRUE(station.Deliver("+79001112244", Packet("01001FFFFFF0", 0x01)))
         << "a refused message is taken out of the modem";
     EXPECT_EQ(station.States(), states);
-    EXPECT_FALSE(db.DeviceExists("01001FFFFFF0"));
+    EXPECT_FALSE(db.devices().DeviceExists("01001FFFFFF0"));
     QStringList stateRows;
     for (const QString& line : station.recent)
         if (!line.contains("СМС")) stateRows << line;
@@ -203,7 +203,7 @@ TEST_F(EventsEndToEndTest, AMessageStaysInTheModemUntilTheDatabaseTakesIt) {
     ASSERT_TRUE(WaitUntil([&] { return station.taken == 1 && station.sim->used() == 0; }, 60));
     EXPECT_EQ(station.States(), states + 1);
     EXPECT_EQ(LastState(kBoiler), packet);
-    EXPECT_EQ(station.db->GetDeviceState(kBoiler), 1);
+    EXPECT_EQ(station.db->devices().GetDeviceState(kBoiler), 1);
 }
 
 TEST(DemoRunnerTest, DemoControllersReportThroughTheSimulator) {
@@ -222,15 +222,16 @@ TEST(DemoRunnerTest, DemoControllersReportThroughTheSimulator) {
     station.AddTemplate("Шкаф[A1B2C3].pnlx");
     ASSERT_TRUE(station.Start(settings.portName));
     for (int i = 0; i < 3; ++i) {  // the demo objects; the fourth device is new to the station
-        station.db->AddObject(QString("Демо %1").arg(i), "0", "", devices[i].id + "\r\n");
-        station.db->AddDevice(devices[i].id, devices[i].phone, "", "", "");
+        station.db->objects().AddObject(QString("Демо %1").arg(i), "0", "", devices[i].id + "\r\n");
+        station.db->devices().AddDevice(devices[i].id, devices[i].phone, "", "", "");
     }
     const int reports = 8;  // two of each, one of them with an alarm
     for (int i = 0; i < reports; ++i) ASSERT_TRUE(demo.InjectNext());
     ASSERT_TRUE(WaitUntil([&] { return station.taken == reports; }, 60))
         << station.taken << " " << errors.join("\n").toStdString();
     EXPECT_EQ(station.States(), reports);
-    EXPECT_NE(station.db->GetObjectID("Шкаф-031"), "0") << "the unknown controller's object";
+    EXPECT_NE(station.db->objects().GetObjectID("Шкаф-031"), "0")
+        << "the unknown controller's object";
     EXPECT_GE(station.banners, 1);
     for (int round = 0; round < reports; ++round) {
         const auto& device = devices[round % devices.size()];

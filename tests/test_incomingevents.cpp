@@ -15,6 +15,7 @@
 #include "modem/linkevents.h"
 #include "store/dbmanager.h"
 #include "store/sqlite.h"
+#include "support/manualclock.h"
 #include "support/writeblock.h"
 
 namespace {
@@ -55,17 +56,16 @@ protected:
         ASSERT_TRUE(dir.isValid());
         QDir(dir.path()).mkpath("Src");
         QDir(dir.path()).mkpath("Objects");
-        db = std::make_unique<DBManager>(dir.path());
-        db->Clock = [this] { return clock; };
+        db = std::make_unique<DBManager>(dir.path(), clock);
         db->OnRecentEvent = [this](const QString& line, int colour) {
             calls << QString("line %1 %2").arg(colour).arg(line.section(": ", 1));
         };
         db->DataModuleCreate();
-        db->AddObject("Котельная", "0", "", kBoiler + "\r\n");
-        db->AddObject("Насосная", "0", "", kPump + "\r\n");
-        db->AddDevice(kBoiler, kBoilerPhone, "", "", "");
-        db->AddDevice(kPump, kPumpPhone, "", "", "");
-        events = std::make_unique<IncomingEvents>(*db, dir.path());
+        db->objects().AddObject("Котельная", "0", "", kBoiler + "\r\n");
+        db->objects().AddObject("Насосная", "0", "", kPump + "\r\n");
+        db->devices().AddDevice(kBoiler, kBoilerPhone, "", "", "");
+        db->devices().AddDevice(kPump, kPumpPhone, "", "", "");
+        events = std::make_unique<IncomingEvents>(*db, dir.path(), clock);
         IncomingEvents::Hooks& h = events->hooks;
         h.ShowAlarmBanner = [this] { calls << "banner"; };
         h.AcknowledgeAlarm = [this] { calls << "acknowledge"; };
@@ -95,7 +95,8 @@ protected:
             "ORDER BY ID");
         s.Bind(1, mark);
         while (s.Step())
-            rows.push_back({s.Text(0), s.Text(1), int(s.Int(2)), db->GetObjectName(s.Text(3))});
+            rows.push_back(
+                {s.Text(0), s.Text(1), int(s.Int(2)), db->objects().GetObjectName(s.Text(3))});
         return rows;
     }
     qint64 Count(const QString& sql) {
@@ -115,12 +116,12 @@ protected:
         bool operator==(const DeviceFields&) const = default;
     };
     DeviceFields Fields(const QString& id) {
-        return {db->GetDeviceState(id), db->GetDeviceNewDataType(id),
-                db->GetDeviceSvCheckInterval(id)};
+        return {db->devices().GetDeviceState(id), db->devices().GetDeviceNewDataType(id),
+                db->devices().GetDeviceSvCheckInterval(id)};
     }
 
     QTemporaryDir dir;
-    QDateTime clock{QDate(2026, 12, 12), QTime(10, 0, 0)};
+    ManualClock clock;
     std::unique_ptr<DBManager> db;
     std::unique_ptr<IncomingEvents> events;
     QStringList calls;
@@ -190,8 +191,8 @@ TEST_F(IncomingEventsTest, AStateMessageUpdatesTheDeviceAndTellsTheOperator) {
          {"line 32768 Обновление состояния объекта [Насосная]", "sound NewData"}},
     };
     for (const auto& row : rows) {
-        db->SetAllDevicesNewDataType(0);
-        clock = clock.addSecs(60);
+        db->devices().SetAllDevicesNewDataType(0);
+        clock.advanceSecs(60);
         calls.clear();
         const qint64 mark = Mark();
         const QString packet = Packet(row.id, row.status, row.interval);
@@ -201,7 +202,7 @@ TEST_F(IncomingEventsTest, AStateMessageUpdatesTheDeviceAndTellsTheOperator) {
         EXPECT_EQ(calls, row.calls) << row.why;
         EXPECT_EQ(StoredStates(row.id).last(), packet + " " + QString::number(row.state))
             << row.why;
-        EXPECT_EQ(db->GetStateAt("12.12.2026 23:59:59", row.id), packet) << row.why;
+        EXPECT_EQ(db->states().GetStateAt("12.12.2026 23:59:59", row.id), packet) << row.why;
     }
 }
 
@@ -215,9 +216,9 @@ TEST_F(IncomingEventsTest, SwitchedOffSoundsStaySilent) {
 
 TEST_F(IncomingEventsTest, AnOlderMessageIsStoredButChangesNothingElse) {
     events->OnModemSMS(kBoilerPhone, "", "", Sms(Packet(kBoiler, 0x01, 0x02)));
-    db->SetDeviceNewDataType(kBoiler, 0);
+    db->devices().SetDeviceNewDataType(kBoiler, 0);
     const DeviceFields before = Fields(kBoiler);
-    clock = clock.addSecs(-3600);  // the computer's clock was set back
+    clock.advanceSecs(-3600);  // the computer's clock was set back
     calls.clear();
     const qint64 mark = Mark();
     const QString older = Packet(kBoiler, 0x02, 0x05);
@@ -240,21 +241,21 @@ TEST_F(IncomingEventsTest, ANonAlarmStateAcknowledgesTheAlarmOfAnotherDevice) {
         {"no device with marker 2", "", false},
     };
     for (const auto& row : rows) {
-        db->SetAllDevicesNewDataType(0);
-        if (!row.alarmedBefore.isEmpty()) db->SetDeviceNewDataType(row.alarmedBefore, 2);
-        clock = clock.addSecs(10);
+        db->devices().SetAllDevicesNewDataType(0);
+        if (!row.alarmedBefore.isEmpty()) db->devices().SetDeviceNewDataType(row.alarmedBefore, 2);
+        clock.advanceSecs(10);
         calls.clear();
         events->OnModemSMS(kPumpPhone, "", "", Sms(Packet(kPump, 0x00)));
         EXPECT_EQ(calls.contains("acknowledge"), row.acknowledged) << row.why;
-        EXPECT_EQ(db->GetDeviceNewDataType(kPump), 1) << row.why;
+        EXPECT_EQ(db->devices().GetDeviceNewDataType(kPump), 1) << row.why;
     }
 }
 
 TEST_F(IncomingEventsTest, AShownPanelOfTheDeviceIsRefilledWithTheStoredStates) {
     const QString panelFile = PANEL_FIXTURES_DIR "/КНС-042[00002A5B6C7D].pnlx";
     const QString id = "01002A5B6C7D";
-    db->AddObject("КНС-042", "0", panelFile, id + "\r\n");
-    db->AddDevice(id, "+79000000042", "", "", "");
+    db->objects().AddObject("КНС-042", "0", panelFile, id + "\r\n");
+    db->devices().AddDevice(id, "+79000000042", "", "", "");
     codec::PanelModel shown = codec::PanelModel::Load(panelFile);
     int current = -1;
     for (int i = 0; i < shown.count(); ++i)
@@ -272,7 +273,7 @@ TEST_F(IncomingEventsTest, AShownPanelOfTheDeviceIsRefilledWithTheStoredStates) 
     // Another device's message leaves the shown panel alone.
     shown.setCaption(current, "x");
     calls.clear();
-    clock = clock.addSecs(5);
+    clock.advanceSecs(5);
     events->OnModemSMS(kPumpPhone, "", "", Sms(Packet(kPump, 0x01)));
     EXPECT_EQ(shown.caption(current), "x");
     EXPECT_FALSE(calls.contains("history"));
@@ -285,11 +286,11 @@ TEST_F(IncomingEventsTest, AnUnknownDeviceBecomesAnObjectFromItsTemplate) {
     const QString packet = Packet(id, 0x02, 0x01);
     events->OnModemSMS("+79001112233", "", "", Sms(packet));
 
-    const QString objectID = db->GetObjectID("Шкаф-031");
+    const QString objectID = db->objects().GetObjectID("Шкаф-031");
     ASSERT_NE(objectID, "0");
-    EXPECT_EQ(db->GetObjectPNLXFile(objectID), "Objects/Шкаф-031[00001FA1B2C3].pnlx");
+    EXPECT_EQ(db->objects().GetObjectPNLXFile(objectID), "Objects/Шкаф-031[00001FA1B2C3].pnlx");
     EXPECT_TRUE(QFile::exists(dir.filePath("Objects/Шкаф-031[00001FA1B2C3].pnlx")));
-    EXPECT_EQ(db->GetDevicePhone(id), "+79001112233");
+    EXPECT_EQ(db->devices().GetDevicePhone(id), "+79001112233");
     EXPECT_EQ(StoredStates(id), QStringList{packet + " 1"});
     EXPECT_EQ(Fields(id), (DeviceFields{1, 2, 3600}));
     const QList<Journal> expected{
@@ -328,7 +329,7 @@ TEST_F(IncomingEventsTest, AMessageNoDeviceCanTakeLeavesOnlyTheFailureRow) {
              "Системное событие", 0, ""}};
         EXPECT_EQ(JournalSince(mark), failure) << row.why;
         EXPECT_EQ(Count("SELECT count(*) FROM main.States"), states) << row.why;
-        EXPECT_FALSE(db->DeviceExists(row.id)) << row.why;
+        EXPECT_FALSE(db->devices().DeviceExists(row.id)) << row.why;
         EXPECT_EQ(calls.size(), 1) << row.why << ": only the failure line";
     }
     // Nothing at all without a sender or a text.
@@ -343,13 +344,13 @@ TEST_F(IncomingEventsTest, EveryByteValueIsStoredAsItsHexText) {
     for (int b = 0; b < 256; ++b) all += QString("%1").arg(b, 2, 16, QChar('0')).toUpper();
     const QString halves[] = {all.left(256), all.mid(256)};  // as two SMS of 137 octets
     for (const QString& data : halves) {
-        clock = clock.addSecs(1);
+        clock.advanceSecs(1);
         const QString packet = Packet(kPump, 0x01, 0, data);
         events->OnModemSMS(kPumpPhone, "", "", Sms(packet));
         EXPECT_EQ(StoredStates(kPump).last(), packet + " 2");
     }
     const QString whole = Packet(kPump, 0x01, 0, all);
-    clock = clock.addSecs(1);
+    clock.advanceSecs(1);
     events->OnModemSMS(kPumpPhone, "", "", Sms(whole));
     EXPECT_EQ(StoredStates(kPump).last(), whole + " 2");
 }
@@ -370,12 +371,12 @@ TEST_F(IncomingEventsTest, AMessageThatCannotBeStoredLeavesNothingAndIsTakenLate
         {"a new object whose state row fails", "01001FA1B2C3", "+79001112233", "States"},
     };
     for (const auto& row : rows) {
-        clock = clock.addSecs(30);
+        clock.advanceSecs(30);
         const qint64 states = Count("SELECT count(*) FROM main.States");
         const qint64 events_ = Count("SELECT count(*) FROM main.Events");
         const qint64 objects = Count("SELECT count(*) FROM main.Objects");
         const qint64 mirrorStates = Count("SELECT count(*) FROM MEMORY.States");
-        const bool known = db->DeviceExists(row.id);
+        const bool known = db->devices().DeviceExists(row.id);
         const DeviceFields before = known ? Fields(row.id) : DeviceFields{};
         WriteBlock block{"main"};
         if (row.failingTable.isEmpty())
@@ -392,7 +393,7 @@ TEST_F(IncomingEventsTest, AMessageThatCannotBeStoredLeavesNothingAndIsTakenLate
         EXPECT_EQ(Count("SELECT count(*) FROM MEMORY.States"), mirrorStates) << row.why;
         EXPECT_EQ(Count("SELECT count(*) FROM main.Events"), events_) << row.why;
         EXPECT_EQ(Count("SELECT count(*) FROM main.Objects"), objects) << row.why;
-        EXPECT_EQ(db->DeviceExists(row.id), known) << row.why;
+        EXPECT_EQ(db->devices().DeviceExists(row.id), known) << row.why;
         if (known) {
             EXPECT_EQ(Fields(row.id), before) << row.why;
         }
@@ -428,7 +429,7 @@ TEST_F(IncomingEventsTest, ACopyOfATakenMessageIsNotStoredTwice) {
         const qint64 mark = Mark();
         const QString text = Sms(Packet(row.id, 0x01));
         events->OnModemSMS(row.phone, "12.12.26", row.firstTime, text);
-        clock = clock.addSecs(1);
+        clock.advanceSecs(1);
         events->OnModemSMS(row.phone, "12.12.26", row.secondTime, text);
         EXPECT_EQ(StoredStates(row.id).size(), row.rows) << row.why;
         EXPECT_EQ(JournalSince(mark).size(), std::max(row.rows, 1)) << row.why;
@@ -436,7 +437,7 @@ TEST_F(IncomingEventsTest, ACopyOfATakenMessageIsNotStoredTwice) {
 }
 
 TEST_F(IncomingEventsTest, LinkEventsAreJournalledWithTheirColoursAndFollowUps) {
-    db->SetDeviceSvCheckInterval(kBoiler, 3600);
+    db->devices().SetDeviceSvCheckInterval(kBoiler, 3600);
     const QString op = "Действие оператора", gsm = "Работа GSM модуля";
     const struct {
         const char* why;
@@ -522,15 +523,16 @@ TEST_F(IncomingEventsTest, LinkEventsAreJournalledWithTheirColoursAndFollowUps) 
          {}},
     };
     for (const auto& row : rows) {
-        const QDateTime never = db->GetDeviceSvCheckDateTime(kBoiler);
-        clock = clock.addSecs(60);
+        const QDateTime never = db->devices().GetDeviceSvCheckDateTime(kBoiler);
+        clock.advanceSecs(60);
         calls.clear();
         const qint64 mark = Mark();
         events->OnModemEvent(row.name, row.description, row.phone);
         EXPECT_EQ(JournalSince(mark), row.rows) << row.why;
-        EXPECT_EQ(db->GetDeviceSvCheckDateTime(kBoiler) == clock, row.boilerChecked) << row.why;
+        EXPECT_EQ(db->devices().GetDeviceSvCheckDateTime(kBoiler) == clock.Now(), row.boilerChecked)
+            << row.why;
         if (!row.boilerChecked) {
-            EXPECT_EQ(db->GetDeviceSvCheckDateTime(kBoiler), never) << row.why;
+            EXPECT_EQ(db->devices().GetDeviceSvCheckDateTime(kBoiler), never) << row.why;
         }
         QStringList sounds;
         for (const QString& call : calls)
@@ -540,8 +542,8 @@ TEST_F(IncomingEventsTest, LinkEventsAreJournalledWithTheirColoursAndFollowUps) 
 }
 
 TEST_F(IncomingEventsTest, ACallFromASupervisedDeviceIsItsLinkCheck) {
-    db->SetDeviceSvCheckInterval(kBoiler, 3600);
-    db->AddDevice("010000000003", "89000000003", "", "", "");  // type 01, not supervised
+    db->devices().SetDeviceSvCheckInterval(kBoiler, 3600);
+    db->devices().AddDevice("010000000003", "89000000003", "", "", "");  // type 01, not supervised
     const struct {
         const char* why;
         QString phone;
@@ -554,14 +556,14 @@ TEST_F(IncomingEventsTest, ACallFromASupervisedDeviceIsItsLinkCheck) {
         {"unknown number", "+79005550000", ""},
     };
     for (const auto& row : rows) {
-        clock = clock.addSecs(60);
+        clock.advanceSecs(60);
         const qint64 mark = Mark();
         events->OnModemCall(row.phone);
         if (row.checked.isEmpty()) {
             EXPECT_TRUE(JournalSince(mark).isEmpty()) << row.why;
-            EXPECT_NE(db->GetDeviceSvCheckDateTime(kBoiler), clock) << row.why;
+            EXPECT_NE(db->devices().GetDeviceSvCheckDateTime(kBoiler), clock.Now()) << row.why;
         } else {
-            EXPECT_EQ(db->GetDeviceSvCheckDateTime(row.checked), clock) << row.why;
+            EXPECT_EQ(db->devices().GetDeviceSvCheckDateTime(row.checked), clock.Now()) << row.why;
             const QList<Journal> check{
                 {"Проверка связи с объектом", "Связь с объектами", 32768, "Котельная"}};
             EXPECT_EQ(JournalSince(mark), check) << row.why;

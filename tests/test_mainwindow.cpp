@@ -33,6 +33,7 @@
 #include "service/mainoptions.h"
 #include "service/sounds.h"
 #include "store/dbmanager.h"
+#include "support/manualclock.h"
 
 namespace {
 
@@ -46,8 +47,7 @@ protected:
         ASSERT_TRUE(home.isValid());
         programfolder::SetPath(home.path());
         QDir(home.path()).mkpath("Objects");
-        db = std::make_unique<DBManager>(home.path());
-        db->Clock = [this] { return now; };
+        db = std::make_unique<DBManager>(home.path(), clock);
         core = std::make_unique<StationCore>(*db, modem, home.path());
         main = std::make_unique<TF_Main>(*core, clock);
         main->setConfigPath(ini());
@@ -65,8 +65,9 @@ protected:
     QString ini() const { return home.filePath("ProgrammConfig.ini"); }
     QString AddObject(const QString& name, const QString& parent, const QString& file,
                       const QString& devices = QString()) {
-        db->AddObject(name, parent.isEmpty() ? "0" : db->GetObjectID(parent), file, devices);
-        return db->GetObjectID(name);
+        db->objects().AddObject(name, parent.isEmpty() ? "0" : db->objects().GetObjectID(parent),
+                                file, devices);
+        return db->objects().GetObjectID(name);
     }
     void CopyPanel(const QString& name) {
         ASSERT_TRUE(QFile::copy(QString(PANEL_FIXTURES_DIR) + "/" + name,
@@ -82,10 +83,11 @@ protected:
         return ansi::Decode(bytes);
     }
     void AddState(const QString& id, int status, char fill = '\x35') {
-        now = now.addSecs(60);
-        db->AddState(id, now.toString("dd.MM.yyyy"), now.toString("HH:mm:ss"),
-                     Packet(id, status, fill),
-                     QString::number(2 * (status & 1) + ((status >> 1) & 1)));
+        clock.advanceSecs(60);
+        const QDateTime now = clock.Now();
+        db->states().AddState(id, now.toString("dd.MM.yyyy"), now.toString("HH:mm:ss"),
+                              Packet(id, status, fill),
+                              QString::number(2 * (status & 1) + ((status >> 1) & 1)));
     }
     QTreeWidgetItem* Select(const QString& name) {
         main->SelectObjectListItem(name);
@@ -99,10 +101,9 @@ protected:
     }
 
     QTemporaryDir home;
-    QDateTime now{QDate(2026, 12, 1), QTime(8, 0, 0)};
+    ManualClock clock{QDateTime(QDate(2026, 12, 1), QTime(8, 0, 0))};
     std::unique_ptr<DBManager> db;
     RecordingModem modem;
-    ManualClock clock;
     std::unique_ptr<StationCore> core;
     SoundPlayer player;
     std::unique_ptr<TF_Main> main;
@@ -204,7 +205,7 @@ TEST_F(MainWindowTest, TreeHangsChildrenUnderParentsOrphansOnTopSorted) {
     AddObject("Котельная", "", "");
     AddObject("Насосная", "Котельная", "");
     AddObject("Абонент", "Котельная", "");
-    db->AddObject("Сирота", "999", "", "");
+    db->objects().AddObject("Сирота", "999", "", "");
     AddObject("Вода", "", "");
     AddObject("Узел", "Насосная", "");
     main->RefreshObjectList();
@@ -227,12 +228,12 @@ TEST_F(MainWindowTest, TreeHangsChildrenUnderParentsOrphansOnTopSorted) {
               QStringList({"Вода", "Котельная", "Абонент", "Насосная", "Узел", "Сирота"}));
 
     // The parent renamed: the child stays under it (the reference is the identifier).
-    const QString id = db->GetObjectID("Котельная");
-    db->UpdateObject(id, "Бойлерная", "0", "", "");
+    const QString id = db->objects().GetObjectID("Котельная");
+    db->objects().UpdateObject(id, "Бойлерная", "0", "", "");
     main->RefreshObjectList();
     EXPECT_EQ(FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "Бойлерная")->childCount(), 2);
     // The parent deleted: its children come to the top level.
-    db->DeleteObject(db->GetObjectID("Бойлерная"));
+    db->objects().DeleteObject(db->objects().GetObjectID("Бойлерная"));
     main->RefreshObjectList();
     EXPECT_EQ(TopLevel(), QStringList({"Абонент", "Вода", "Насосная", "Сирота"}));
 }
@@ -254,7 +255,7 @@ TEST_F(MainWindowTest, SelectingAnObjectShowsItsPanelFilledFromStoredStates) {
     EXPECT_TRUE(core->shown().ids.contains(kKnsId));
     EXPECT_EQ(core->shown().ids.size(), core->shown().idCounts.size());
     // The object's device list follows the panel file.
-    EXPECT_EQ(db->GetObjectDeviceList("КНС-042"), core->shown().ids.join("\r\n") + "\r\n");
+    EXPECT_EQ(db->objects().GetObjectDeviceList("КНС-042"), core->shown().ids.join("\r\n") + "\r\n");
     // The newest state is decoded into the panel: it no longer reads as designed.
     const codec::PanelModel designed = codec::PanelModel::Load(core->shown().file);
     codec::PanelModel& shown = panel->model();
@@ -350,12 +351,12 @@ TEST_F(MainWindowTest, IconPassMarksEveryNodeFromTheStore) {
     AddObject("Авария", "", "Objects/" + kKnsFile, "01000000000A");
     AddObject("Новые", "", "Objects/" + kKnsFile, "01000000000B\r\n01000000000C");
     AddObject("Без файла", "", "Objects/нет.pnlx", "01000000000D");
-    db->AddDevice("01000000000A", "+79000000001", "", "", "");
-    db->AddDevice("01000000000B", "+79000000002", "", "", "");
-    db->AddDevice("01000000000C", "+79000000003", "", "", "");
-    db->SetDeviceState("01000000000A", 3);
-    db->SetDeviceNewDataType("01000000000B", 1);
-    db->SetDeviceNewDataType("01000000000C", 2);
+    db->devices().AddDevice("01000000000A", "+79000000001", "", "", "");
+    db->devices().AddDevice("01000000000B", "+79000000002", "", "", "");
+    db->devices().AddDevice("01000000000C", "+79000000003", "", "", "");
+    db->devices().SetDeviceState("01000000000A", 3);
+    db->devices().SetDeviceNewDataType("01000000000B", 1);
+    db->devices().SetDeviceNewDataType("01000000000C", 2);
     main->RefreshObjectList();
     TSetObjIconThread pass(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), *db,
                            [&] { return main->gsmRegistered(); }, clock);
@@ -409,11 +410,12 @@ TEST_F(MainWindowTest, PhoneListOfAGroupHasASharedDeviceOnce) {
     AddObject("Насосная 2", "Район", "", "010000000001\r\n010000000002");
     AddObject("Насосная 3", "Район", "", "010000000003\r\n010000000004");
     AddObject("Соседний", "", "", "010000000005");
-    db->AddDevice("010000000001", "+79001110001", "", "", "");
-    db->AddDevice("010000000002", "+79001110002", "", "", "");
-    db->AddDevice("010000000003", "+79001110001", "", "", "");  // same phone, other device
-    db->AddDevice("010000000004", "", "", "", "");
-    db->AddDevice("010000000005", "+79001110005", "", "", "");
+    db->devices().AddDevice("010000000001", "+79001110001", "", "", "");
+    db->devices().AddDevice("010000000002", "+79001110002", "", "", "");
+    db->devices().AddDevice("010000000003", "+79001110001", "", "",
+                            "");  // same phone, other device
+    db->devices().AddDevice("010000000004", "", "", "", "");
+    db->devices().AddDevice("010000000005", "+79001110005", "", "", "");
     main->RefreshObjectList();
     Select("Насосная 2");
     auto* tree = Find<QTreeWidget>(main.get(), "Tree_ObjectList");
@@ -456,8 +458,8 @@ TEST(StationStartUp, DataModuleComesAfterTheMainWindowAndRecordsStartAndExit) {
     }
     DBManager db(home.path());
     db.DataModuleCreate();
-    QList<EventListRow> rows;
-    db.LoadEventList(&rows, {}, {}, "01.01.2000 00:00:00", "31.12.2099 23:59:59");
+    const QList<EventListRow> rows =
+        db.journal().LoadEventList({}, {}, "01.01.2000 00:00:00", "31.12.2099 23:59:59");
     QStringList names;
     for (const EventListRow& row : rows) names << row.name;
     EXPECT_TRUE(names.contains("Выход из программы")) << names.join(", ").toStdString();

@@ -61,7 +61,7 @@ protected:
     void AddPanelObject(const QString& name, const QString& fixture) {
         ASSERT_TRUE(QFile::copy(QString(PANEL_FIXTURES_DIR) + "/" + fixture,
                                 home.filePath("Objects/" + fixture)));
-        db->AddObject(name, "0", "Objects/" + fixture, "");
+        db->objects().AddObject(name, "0", "Objects/" + fixture, "");
     }
     PanelForm* Show(const QString& name) {
         main->RefreshObjectList();
@@ -100,7 +100,7 @@ const QString kCabinet = QString::fromUtf8("Шкаф[A1B2C3].pnlx");
 
 TEST_F(PanelActionsTest, RingButtonJournalsAndRingsTheDevicePhone) {
     AddPanelObject("КНС-042", kKns);
-    db->AddDevice("01002A5B6C7D", "+79005550001", "", "", "");
+    db->devices().AddDevice("01002A5B6C7D", "+79005550001", "", "", "");
     PanelForm* form = Show("КНС-042");
     ASSERT_NE(form, nullptr);
     auto* ring = qobject_cast<QAbstractButton*>(form->widgetFor(Element(form, "BitBtn_Ring")));
@@ -113,9 +113,9 @@ TEST_F(PanelActionsTest, RingButtonJournalsAndRingsTheDevicePhone) {
 
 TEST_F(PanelActionsTest, SendGoesToTheChosenTargetAndTheCloseBoxKeepsTheLastChoice) {
     AddPanelObject("КНС-042", kKns);
-    db->AddObject("Соседняя", "0", "", "010000000077\r\n");
-    db->AddDevice("01002A5B6C7D", "+79005550001", "", "", "");
-    db->AddDevice("010000000077", "+79005550077", "", "", "");
+    db->objects().AddObject("Соседняя", "0", "", "010000000077\r\n");
+    db->devices().AddDevice("01002A5B6C7D", "+79005550001", "", "", "");
+    db->devices().AddDevice("010000000077", "+79005550077", "", "", "");
     PanelForm* form = Show("КНС-042");
     ASSERT_NE(form, nullptr);
     const int button = Element(form, "BitBtn_LevelSet");
@@ -164,14 +164,14 @@ TEST_F(PanelActionsTest, LinkJumpsOnlyToAnObjectWithThatSingleDevice) {
     const int link = Element(form, "Label_LinkPump");
     ASSERT_GE(link, 0);
 
-    db->AddObject("Насосная", "0", "", "01001FA1B2C3\r\n01001FA1B2C4\r\n");
+    db->objects().AddObject("Насосная", "0", "", "01001FA1B2C3\r\n01001FA1B2C4\r\n");
     PanelEvent click = Event(form, "MyControlClick", link);
     auto* tree = Find<QTreeWidget>(main.get(), "Tree_ObjectList");
     main->HandlePanelEvent(click);
     Tick("Timer_ObjectSelect");
     EXPECT_EQ(tree->currentItem()->text(0), "Освещение-018");  // two devices: no jump
 
-    db->AddObject("Насосная одна", "0", "", "01001FA1B2C3\r\n");
+    db->objects().AddObject("Насосная одна", "0", "", "01001FA1B2C3\r\n");
     main->RefreshObjectList();
     main->HandlePanelEvent(click);
     Tick("Timer_ObjectSelect");

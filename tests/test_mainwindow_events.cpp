@@ -19,7 +19,6 @@
 #include "app/iconthread.h"
 #include "app/mainwindow.h"
 #include "station/stationcore.h"
-#include "support/manualclock.h"
 #include "support/shell.h"
 #include "app/objecttree.h"
 #include "common/ansi.h"
@@ -29,6 +28,7 @@
 #include "service/mainoptions.h"
 #include "service/sounds.h"
 #include "store/dbmanager.h"
+#include "support/manualclock.h"
 
 namespace {
 
@@ -61,13 +61,12 @@ protected:
         QDir(home.path()).mkpath("Src");
         ASSERT_TRUE(QFile::copy(QString(PANEL_FIXTURES_DIR) + "/" + kKnsFile,
                                 home.filePath("Objects/" + kKnsFile)));
-        db = std::make_unique<DBManager>(home.path());
-        db->Clock = [this] { return now; };
+        db = std::make_unique<DBManager>(home.path(), clock);
         db->DataModuleCreate();
-        db->AddObject("КНС-042", "0", "Objects/" + kKnsFile, kKns + "\r\n");
-        db->AddObject("Насосная", "0", "", kPump + "\r\n");
-        db->AddDevice(kKns, kKnsPhone, "", "", "");
-        db->AddDevice(kPump, kPumpPhone, "", "", "");
+        db->objects().AddObject("КНС-042", "0", "Objects/" + kKnsFile, kKns + "\r\n");
+        db->objects().AddObject("Насосная", "0", "", kPump + "\r\n");
+        db->devices().AddDevice(kKns, kKnsPhone, "", "", "");
+        db->devices().AddDevice(kPump, kPumpPhone, "", "", "");
         core = std::make_unique<StationCore>(*db, modem, home.path());
         main = std::make_unique<TF_Main>(*core, clock);
         main->setConfigPath(home.filePath("ProgrammConfig.ini"));
@@ -87,7 +86,8 @@ protected:
 
     // A state message arriving one minute after the previous one.
     void Receive(const QString& phone, const QString& id, int status, char fill = '\x35') {
-        now = now.addSecs(60);
+        clock.advanceSecs(60);
+        const QDateTime now = clock.Now();
         // Each message carries its own network stamp, as a real one does.
         core->OnModemSMS(phone, now.toString("dd.MM.yy"), now.toString("HH:mm:ss"),
                          Sms(id, status, fill));
@@ -116,10 +116,9 @@ protected:
     }
 
     QTemporaryDir home;
-    QDateTime now{QDate(2026, 12, 12), QTime(10, 0, 0)};
+    ManualClock clock;
     std::unique_ptr<DBManager> db;
     RecordingModem modem;
-    ManualClock clock;
     std::unique_ptr<StationCore> core;
     SoundPlayer player;
     std::unique_ptr<TF_Main> main;
@@ -139,8 +138,8 @@ TEST_F(MainWindowEventsTest, AlarmStateRaisesTheBannerAndARedLineUntilAccepted) 
         << line->text().toStdString();
     EXPECT_EQ(line->data(Qt::UserRole).toInt(), kRed);
     EXPECT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->currentItem(), line);
-    EXPECT_EQ(db->GetDeviceNewDataType(kKns), 2);
-    EXPECT_EQ(db->GetDeviceState(kKns), 3);
+    EXPECT_EQ(db->devices().GetDeviceNewDataType(kKns), 2);
+    EXPECT_EQ(db->devices().GetDeviceState(kKns), 3);
 
     // Nothing blinks or sounds before the first interval has passed.
     EXPECT_EQ(main->alarmGradientStart(), kRed);
@@ -166,7 +165,7 @@ TEST_F(MainWindowEventsTest, AlarmStateRaisesTheBannerAndARedLineUntilAccepted) 
     EXPECT_FALSE(BannerShown());
     EXPECT_FALSE(Find<QTimer>(main.get(), "Timer_PlayAlarmSnd")->isActive());
     EXPECT_EQ(main->alarmGradientStart(), kGrey);
-    EXPECT_EQ(db->GetDeviceNewDataType(kKns), 2);
+    EXPECT_EQ(db->devices().GetDeviceNewDataType(kKns), 2);
     EXPECT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->count(), lines);
 }
 
@@ -223,8 +222,8 @@ TEST_F(MainWindowEventsTest, NonAlarmStateAcknowledgesWhileADeviceStillHasAnAlar
         ASSERT_NE(line, nullptr);
         EXPECT_TRUE(line->text().contains(": Обновление состояния объекта ["));
         EXPECT_EQ(line->data(Qt::UserRole).toInt(), kGreen);
-        EXPECT_EQ(db->GetDeviceNewDataType(row.normalId), 1);
-        EXPECT_EQ(db->GetDeviceState(row.normalId), 2);
+        EXPECT_EQ(db->devices().GetDeviceNewDataType(row.normalId), 1);
+        EXPECT_EQ(db->devices().GetDeviceState(row.normalId), 2);
         Accept()->click();
         Find<QPushButton>(main.get(), "BitBtn4")->click();
     }
@@ -247,7 +246,7 @@ TEST_F(MainWindowEventsTest, StateOfTheShownObjectRefreshesItsPanelAndHistory) {
     Receive(kKnsPhone, kKns, 0x03, '\x7F');
     EXPECT_EQ(HistoryRows(), 2);
     EXPECT_EQ(Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItem(0)->child(0)->text(0),
-              now.toString("dd.MM.yy HH:mm:ss"));
+              clock.Now().toString("dd.MM.yy HH:mm:ss"));
     EXPECT_NE(PanelTexts(), before);
     // What it shows is what selecting that history row shows.
     const QStringList fresh = PanelTexts();
@@ -262,12 +261,12 @@ TEST_F(MainWindowEventsTest, OlderMessageChangesNeitherTheWindowNorTheMarkers) {
     Find<QPushButton>(main.get(), "BitBtn4")->click();
     const int lines = Find<QListWidget>(main.get(), "EventsSmartList")->count();
     const int rows = HistoryRows();
-    now = now.addSecs(-3600);  // the computer's clock was set back
+    clock.advanceSecs(-3600);  // the computer's clock was set back
     core->OnModemSMS(kKnsPhone, "", "", Sms(kKns, 0x03));
     EXPECT_FALSE(BannerShown());
     EXPECT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->count(), lines);
     EXPECT_EQ(HistoryRows(), rows);
-    EXPECT_EQ(db->GetDeviceNewDataType(kKns), 0);
+    EXPECT_EQ(db->devices().GetDeviceNewDataType(kKns), 0);
 }
 
 TEST_F(MainWindowEventsTest, NewDataClearTimerClearsTheShownObjectsMarkers) {
@@ -289,8 +288,8 @@ TEST_F(MainWindowEventsTest, NewDataClearTimerClearsTheShownObjectsMarkers) {
     // Its tick clears the shown panel's devices only, and stops it.
     Tick("Timer_NewDataClear");
     EXPECT_FALSE(Find<QTimer>(main.get(), "Timer_NewDataClear")->isActive());
-    EXPECT_EQ(db->GetDeviceNewDataType(kKns), 0);
-    EXPECT_EQ(db->GetDeviceNewDataType(kPump), 2);
+    EXPECT_EQ(db->devices().GetDeviceNewDataType(kKns), 0);
+    EXPECT_EQ(db->devices().GetDeviceNewDataType(kPump), 2);
     ASSERT_TRUE(pass.RunPass());
     EXPECT_EQ(NodeIcon(FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "КНС-042")), 2);
 
@@ -302,8 +301,8 @@ TEST_F(MainWindowEventsTest, NewDataClearTimerClearsTheShownObjectsMarkers) {
     // BitBtn4 clears every marker.
     Receive(kKnsPhone, kKns, 0x01);
     Find<QPushButton>(main.get(), "BitBtn4")->click();
-    EXPECT_EQ(db->GetDeviceNewDataType(kKns), 0);
-    EXPECT_EQ(db->GetDeviceNewDataType(kPump), 0);
+    EXPECT_EQ(db->devices().GetDeviceNewDataType(kKns), 0);
+    EXPECT_EQ(db->devices().GetDeviceNewDataType(kPump), 0);
 }
 
 TEST_F(MainWindowEventsTest, RecentEventsKeepTheNewestHundredLinesSelected) {
@@ -381,10 +380,10 @@ TEST_F(MainWindowEventsTest, LinkEventsAndCallsReachTheListWithTheirColours) {
         }
     }
     // A call from a supervised device counts as its link check.
-    db->SetDeviceSvCheckInterval(kKns, 3600);
+    db->devices().SetDeviceSvCheckInterval(kKns, 3600);
     core->OnModemCall(kKnsPhone);
     EXPECT_TRUE(NewestLine()->text().endsWith(": Проверка связи с объектом [КНС-042]"));
-    EXPECT_EQ(db->GetDeviceSvCheckDateTime(kKns), now);
+    EXPECT_EQ(db->devices().GetDeviceSvCheckDateTime(kKns), clock.Now());
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST(StationStartTest, MissingObjectPanelsComeBackFromTemplatesAtStart) {
         {
             DBManager db(home.path());
             db.DataModuleCreate();
-            db.AddObject("Шкаф-031", "0", "Objects/пропавший.pnlx", "01001FA1B2C3\r\n");
+            db.objects().AddObject("Шкаф-031", "0", "Objects/пропавший.pnlx", "01001FA1B2C3\r\n");
         }
         Station station(Clock::System());
         station.Start();
@@ -147,8 +147,8 @@ protected:
         {
             DBManager db(home.path());
             db.DataModuleCreate();
-            db.AddObject("КНС-042", "0", "Objects/" + kKnsFile, kKns + "\r\n");
-            db.AddDevice(kKns, kKnsPhone, "", "", "");
+            db.objects().AddObject("КНС-042", "0", "Objects/" + kKnsFile, kKns + "\r\n");
+            db.devices().AddDevice(kKns, kKnsPhone, "", "", "");
         }
         IniFile ini(programfolder::FilePath("ModemConfig.ini"));
         ini.writeString("Connect", "Port", sim.path());

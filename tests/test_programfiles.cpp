@@ -13,6 +13,7 @@
 #include "store/dbmanager.h"
 #include "store/programfiles.h"
 #include "store/sqlite.h"
+#include "support/manualclock.h"
 
 namespace {
 
@@ -61,8 +62,7 @@ protected:
         home = folder;
         ASSERT_TRUE(QDir(home).mkpath("Src"));
         ASSERT_TRUE(QDir(home).mkpath("Objects"));
-        db = std::make_unique<DBManager>(home);
-        db->Clock = [] { return QDateTime(QDate(2026, 12, 12), QTime(10, 0, 0)); };
+        db = std::make_unique<DBManager>(home, clock);
         db->OnRecentEvent = [this](const QString& line, int) { steps << "event " + line; };
         db->OnShowProgress = [this](int position, int maximum, const QString& caption, int delay) {
             progress << QString("%1/%2 %3 %4").arg(position).arg(maximum).arg(caption).arg(delay);
@@ -107,17 +107,14 @@ protected:
         return rows;
     }
 
-    QList<ObjectRecord> Objects() {
-        QList<ObjectRecord> objects;
-        db->GetAllObjects(&objects);
-        return objects;
-    }
+    QList<ObjectRecord> Objects() { return db->objects().GetAllObjects(); }
 
     QStringList ObjectFolder() const {
         return QDir(home + "/Objects").entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
     QTemporaryDir dir;
+    ManualClock clock;
     QString home;
     std::unique_ptr<DBManager> db;
     QStringList steps;
@@ -184,7 +181,7 @@ TEST(ProgramFilesNames, IdentifierPartsAndTemplateKeys) {
 
 TEST_F(ProgramFilesTest, KnownDeviceOnlyTakesTheSendersNumber) {
     AddTemplate(kCabinet);
-    db->AddDevice("01001FA1B2C3", "79001112233", "DH", "DL", "7");
+    db->devices().AddDevice("01001FA1B2C3", "79001112233", "DH", "DL", "7");
     struct Row {
         const char* what;
         QString sender;
@@ -197,11 +194,11 @@ TEST_F(ProgramFilesTest, KnownDeviceOnlyTakesTheSendersNumber) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         EXPECT_TRUE(Register("01001FA1B2C3", row.sender));
-        EXPECT_EQ(db->GetDevicePhone("01001FA1B2C3"), row.stored);
+        EXPECT_EQ(db->devices().GetDevicePhone("01001FA1B2C3"), row.stored);
     }
     // The other device fields, the registry and the journal are untouched.
-    EXPECT_EQ(db->GetDeviceZigBeeDH("01001FA1B2C3"), "DH");
-    EXPECT_EQ(db->GetDeviceRS485Adr("01001FA1B2C3"), "7");
+    EXPECT_EQ(db->devices().GetDeviceZigBeeDH("01001FA1B2C3"), "DH");
+    EXPECT_EQ(db->devices().GetDeviceRS485Adr("01001FA1B2C3"), "7");
     EXPECT_TRUE(Objects().isEmpty());
     EXPECT_TRUE(NewEvents().isEmpty());
     EXPECT_TRUE(ObjectFolder().isEmpty());
@@ -449,7 +446,8 @@ TEST_F(ProgramFilesTest, CheckRestoresMissingPanelsOfOneAddressOnly) {
          ""},
         {"present panel left alone", "Есть", "0", "Objects\\Present.pnlx", "01001FA1B2C3\r\n", ""},
     };
-    for (const Row& row : rows) db->AddObject(row.name, row.parent, row.path, row.devices);
+    for (const Row& row : rows)
+        db->objects().AddObject(row.name, row.parent, row.path, row.devices);
     const QByteArray presentBytes = [&] {
         QFile f(present);
         f.open(QIODevice::ReadOnly);
@@ -495,7 +493,7 @@ TEST_F(ProgramFilesTest, CheckRestoresMissingPanelsOfOneAddressOnly) {
 
 TEST_F(ProgramFilesTest, CheckStopsWithoutEitherFolder) {
     AddTemplate(kCabinet);
-    db->AddObject("Котельная", "0", "Objects/gone.pnlx", "01001FA1B2C3\r\n");
+    db->objects().AddObject("Котельная", "0", "Objects/gone.pnlx", "01001FA1B2C3\r\n");
     for (const QString& folder : {QStringLiteral("Objects"), QStringLiteral("Src")}) {
         SCOPED_TRACE(folder.toStdString());
         ASSERT_TRUE(QDir(home + '/' + folder).removeRecursively());

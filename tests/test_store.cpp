@@ -6,12 +6,17 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
+#include "codec/decoder.h"
 #include "common/hextext.h"
 #include "store/dbmanager.h"
 #include "store/sqlite.h"
 #include "store/storetime.h"
+#include "support/manualclock.h"
 #include "support/writeblock.h"
 
 namespace {
@@ -39,8 +44,7 @@ protected:
     void TearDown() override { store.reset(); }
 
     DBManager& Start() {
-        store = std::make_unique<DBManager>(dir.path());
-        store->Clock = [this] { return clock; };
+        store = std::make_unique<DBManager>(dir.path(), clock);
         store->OnRecentEvent = [this](const QString& line, int colour) {
             lines << line;
             colours << colour;
@@ -71,7 +75,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    QDateTime clock{QDate(2024, 3, 21), QTime(7, 5, 9)};
+    ManualClock clock{QDateTime(QDate(2024, 3, 21), QTime(7, 5, 9))};
     std::unique_ptr<DBManager> store;
     QStringList lines;
     QList<int> colours;
@@ -182,7 +186,7 @@ TEST_F(StoreTest, EmptyFileGetsTheTablesToo) {
 
 TEST_F(StoreTest, ExitRowIsTheLastRowOfARun) {
     Start();
-    clock = clock.addSecs(60);
+    clock.advanceSecs(60);
     store.reset();
     const Rows events = FileRows("Events");
     ASSERT_EQ(events.size(), 2);
@@ -244,7 +248,7 @@ TEST_F(StoreTest, ExistingFileIsUsedAsItIsAndMirroredExactly) {
 
 TEST_F(StoreTest, RebuildingTheMirrorDropsTheOldCopiesAndCopiesDiskAnew) {
     DBManager& db = Start();
-    db.AddObject("Котельная", "0", "k.pnlx", "010000A1B2C3\r\n");
+    db.objects().AddObject("Котельная", "0", "k.pnlx", "010000A1B2C3\r\n");
     {
         // Another program changes the file behind the store's back.
         sqlite::Database other;
@@ -259,7 +263,7 @@ TEST_F(StoreTest, RebuildingTheMirrorDropsTheOldCopiesAndCopiesDiskAnew) {
     ExpectCopiesEqual();
     EXPECT_EQ(Mirror("States").size(), 1);
     EXPECT_TRUE(Mirror("Objects").isEmpty());
-    EXPECT_EQ(db.GetStateAt("21.03.2024 00:00:00", "010000A1B2C3"), "00");
+    EXPECT_EQ(db.states().GetStateAt("21.03.2024 00:00:00", "010000A1B2C3"), "00");
 }
 
 TEST_F(StoreTest, FileWithoutATableFailsToStartAndLaterOperationsFailToo) {
@@ -274,7 +278,136 @@ TEST_F(StoreTest, FileWithoutATableFailsToStartAndLaterOperationsFailToo) {
     } catch (const StationError& e) {
         EXPECT_TRUE(e.message().contains("States")) << e.message().toStdString();
     }
-    EXPECT_THROW(store->GetObjectID("x"), StationError);
+    EXPECT_THROW(store->objects().GetObjectID("x"), StationError);
+}
+
+// --- A DB.ABS that cannot be used ---
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST_F(StoreTest, AFileThatCannotBeOpenedIsNamedLeftAsItIsAndLaterCallsFailCleanly) {
+    std::unique_ptr<DBManager> holder;  // the station that has the file already
+    const QString heldFolder = dir.filePath("held");
+    const struct {
+        const char* what;
+        std::function<QString()> prepare;  // returns the program folder
+        QString cause;
+    } rows[] = {
+        {"a text file",
+         [&] {
+             const QString folder = dir.filePath("text");
+             QDir().mkpath(folder);
+             WriteFile(folder + "/DB.ABS", QString("Журнал станции\r\n").repeated(300).toUtf8());
+             return folder;
+         },
+         "файл не является базой данных"},
+        {"a file shorter than a database header",
+         [&] {
+             const QString folder = dir.filePath("short");
+             QDir().mkpath(folder);
+             WriteFile(folder + "/DB.ABS", "SQLite");
+             return folder;
+         },
+         "файл не является базой данных"},
+        {"another station has the file",
+         [&] {
+             QDir().mkpath(heldFolder);
+             holder = std::make_unique<DBManager>(heldFolder, clock);
+             holder->DataModuleCreate();
+             return heldFolder;
+         },
+         "база данных используется другой программой"},
+        {"a folder that cannot be created",
+         [&] {
+             WriteFile(dir.filePath("plain"), "not a folder");
+             return dir.filePath("plain/station");
+         },
+         "часть пути не является папкой"},
+    };
+    const struct {
+        const char* what;
+        std::function<void(DBManager&)> call;
+    } calls[] = {
+        {"GetObjectNames", [](DBManager& db) { db.objects().GetObjectNames(); }},
+        {"AddObject", [](DBManager& db) { db.objects().AddObject("A", "0", "", ""); }},
+        {"DeviceExists", [](DBManager& db) { db.devices().DeviceExists("010000A1B2C3"); }},
+        {"GetStateAt",
+         [](DBManager& db) { db.states().GetStateAt("21.03.2024 10:00:00", "010000A1B2C3"); }},
+        {"AddState",
+         [](DBManager& db) {
+             db.states().AddState("010000A1B2C3", "21.03.2024", "10:00:00", "x", "0");
+         }},
+        {"AddEvent", [](DBManager& db) { db.journal().AddEvent("e", "g", "", "", "", 0); }},
+        {"LoadEventList",
+         [](DBManager& db) { db.journal().LoadEventList({}, {}, "01.01.2024", "31.12.2024"); }},
+        {"CountStatesAfter",
+         [](DBManager& db) { db.maintenance().CountStatesAfter("01.01.2024"); }},
+        {"Transaction", [](DBManager& db) { DBManager::Transaction transaction(db); }},
+        {"BuildMirror", [](DBManager& db) { db.BuildMirror(); }},
+    };
+
+    for (const auto& row : rows) {
+        const QString folder = row.prepare();
+        const QString path = folder + "/DB.ABS";
+        const QByteArray before = FileBytes(path);
+        lines.clear();
+        auto db = std::make_unique<DBManager>(folder, clock);
+        db->OnRecentEvent = [this](const QString& line, int) { lines << line; };
+        try {
+            db->DataModuleCreate();
+            ADD_FAILURE() << row.what << ": start must fail";
+        } catch (const StationError& e) {
+            EXPECT_EQ(e.message(),
+                      QString("Не удалось открыть базу данных «%1»: %2").arg(path, row.cause))
+                << row.what << ": " << e.message().toStdString();
+        }
+        EXPECT_FALSE(db->IsOpen()) << row.what;
+        const QString notOpen = QString("База данных «%1» не открыта: %2").arg(path, row.cause);
+        for (const auto& c : calls) {
+            try {
+                c.call(*db);
+                ADD_FAILURE() << row.what << ": " << c.what << " must fail";
+            } catch (const StationError& e) {
+                EXPECT_EQ(e.message(), notOpen)
+                    << row.what << ": " << c.what << ": " << e.message().toStdString();
+            }
+        }
+        EXPECT_NO_THROW(db->DataModuleDestroy()) << row.what;
+        EXPECT_NO_THROW(db.reset()) << row.what;
+        EXPECT_TRUE(lines.isEmpty()) << row.what << ": nothing journalled";
+        EXPECT_EQ(FileBytes(path), before) << row.what << ": the file is left as it was";
+    }
+
+    // The station that has the file goes on; once it ends, the next one gets the file.
+    ASSERT_TRUE(holder);
+    EXPECT_NO_THROW(holder->objects().AddObject("Котельная", "0", "", ""));
+    holder.reset();
+    DBManager next(heldFolder, clock);
+    EXPECT_NO_THROW(next.DataModuleCreate());
+    EXPECT_EQ(next.objects().GetObjectNames(), QStringList{"Котельная"});
+}
+
+TEST_F(StoreTest, AWriteWaitsOutAMomentaryLockOfAnotherConnection) {
+    DBManager& db = Start();
+    sqlite::Database other;
+    other.Open(DbPath(), false);
+    other.Exec("BEGIN IMMEDIATE");
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        other.Exec("COMMIT");
+    });
+    EXPECT_NO_THROW(db.devices().AddDevice("010000A1B2C3", "", "", "", ""));
+    release.join();
+    EXPECT_TRUE(db.devices().DeviceExists("010000A1B2C3"));
 }
 
 // --- Objects ---
@@ -282,8 +415,8 @@ TEST_F(StoreTest, FileWithoutATableFailsToStartAndLaterOperationsFailToo) {
 TEST_F(StoreTest, NamesAndDeviceListsAreStoredAsHexTextAndReadBack) {
     DBManager& db = Start();
     const QString list = "010000A1B2C3\r\n010000A1B2C4\r\n";
-    db.AddObject("Котельная №1", "0", "Objects\\k.pnlx", list);
-    db.AddObject("Склад 'Север'", "1", "s.pnlx", "");
+    db.objects().AddObject("Котельная №1", "0", "Objects\\k.pnlx", list);
+    db.objects().AddObject("Склад 'Север'", "1", "s.pnlx", "");
 
     const Rows objects = Disk("Objects");
     ASSERT_EQ(objects.size(), 2);
@@ -296,17 +429,14 @@ TEST_F(StoreTest, NamesAndDeviceListsAreStoredAsHexTextAndReadBack) {
     EXPECT_EQ(objects[1][1], AnsiToHex("Склад 'Север'"));
     ExpectCopiesEqual();
 
-    QStringList names;
-    db.GetObjectNames(&names);
-    EXPECT_EQ(names, QStringList({"Котельная №1", "Склад 'Север'"}));
-    EXPECT_EQ(db.GetObjectName("1"), "Котельная №1");
-    EXPECT_EQ(db.GetObjectID("Склад 'Север'"), "2");
-    EXPECT_EQ(db.GetObjectParentID("2"), "1");
-    EXPECT_EQ(db.GetObjectPNLXFile("1"), "Objects\\k.pnlx");
-    EXPECT_EQ(db.GetObjectDeviceList("Котельная №1"), list);
+    EXPECT_EQ(db.objects().GetObjectNames(), QStringList({"Котельная №1", "Склад 'Север'"}));
+    EXPECT_EQ(db.objects().GetObjectName("1"), "Котельная №1");
+    EXPECT_EQ(db.objects().GetObjectID("Склад 'Север'"), "2");
+    EXPECT_EQ(db.objects().GetObjectParentID("2"), "1");
+    EXPECT_EQ(db.objects().GetObjectPNLXFile("1"), "Objects\\k.pnlx");
+    EXPECT_EQ(db.objects().GetObjectDeviceList("Котельная №1"), list);
 
-    QList<ObjectRecord> all;
-    db.GetAllObjects(&all);
+    const QList<ObjectRecord> all = db.objects().GetAllObjects();
     ASSERT_EQ(all.size(), 2);
     EXPECT_EQ(all[0].id, "1");
     EXPECT_EQ(all[0].name, "Котельная №1");
@@ -318,63 +448,88 @@ TEST_F(StoreTest, NamesAndDeviceListsAreStoredAsHexTextAndReadBack) {
 
 TEST_F(StoreTest, ObjectLookupsWithoutARowGiveEmptyResults) {
     DBManager& db = Start();
-    db.AddObject("A", "0", "a.pnlx", "010000A1B2C3\r\n");
-    EXPECT_EQ(db.GetObjectName("99"), "");
-    EXPECT_EQ(db.GetObjectName("0"), "");
-    EXPECT_EQ(db.GetObjectName("abc"), "");
-    EXPECT_EQ(db.GetObjectID("Нет такого"), "0");
-    EXPECT_EQ(db.GetObjectParentID("99"), "");
-    EXPECT_EQ(db.GetObjectPNLXFile("99"), "");
-    EXPECT_EQ(db.GetObjectDeviceList("Нет такого"), "");
-    EXPECT_EQ(db.GetObjectNameByDevice("020000000000"), "");
-    EXPECT_FALSE(db.ObjectPNLXFileExists("Нет такого"));
-    QStringList ids{"stale"};
-    db.GetObjectIDsByDevice("", &ids);
-    EXPECT_TRUE(ids.isEmpty());
+    db.objects().AddObject("A", "0", "a.pnlx", "010000A1B2C3\r\n");
+    EXPECT_EQ(db.objects().GetObjectName("99"), "");
+    EXPECT_EQ(db.objects().GetObjectName("0"), "");
+    EXPECT_EQ(db.objects().GetObjectName("abc"), "");
+    EXPECT_EQ(db.objects().GetObjectID("Нет такого"), "0");
+    EXPECT_EQ(db.objects().GetObjectParentID("99"), "");
+    EXPECT_EQ(db.objects().GetObjectPNLXFile("99"), "");
+    EXPECT_EQ(db.objects().GetObjectDeviceList("Нет такого"), "");
+    EXPECT_EQ(db.objects().GetObjectNameByDevice("020000000000"), "");
+    EXPECT_FALSE(db.objects().ObjectPNLXFileExists("Нет такого"));
+    EXPECT_TRUE(db.objects().GetObjectIDsByDevice("").isEmpty());
 }
 
 TEST_F(StoreTest, UpdateDeleteAndDeviceListWritesReachBothCopies) {
     DBManager& db = Start();
-    db.AddObject("Родитель", "0", "p.pnlx", "");
-    db.AddObject("Дочерний", "1", "c.pnlx", "010000A1B2C3\r\n");
-    db.AddObject("Сирота", "77", "o.pnlx", "");
+    db.objects().AddObject("Родитель", "0", "p.pnlx", "");
+    db.objects().AddObject("Дочерний", "1", "c.pnlx", "010000A1B2C3\r\n");
+    db.objects().AddObject("Сирота", "77", "o.pnlx", "");
 
     // UpdateObject rewrites all four columns.
-    db.UpdateObject("2", "Новое имя", "0", "n.pnlx", "020000A1B2C3\r\n");
+    db.objects().UpdateObject("2", "Новое имя", "0", "n.pnlx", "020000A1B2C3\r\n");
     EXPECT_EQ(Mirror("Objects")[1], QStringList({"2", AnsiToHex("Новое имя"), "0", "n.pnlx",
                                                  AnsiToHex("020000A1B2C3\r\n")}));
-    db.SetObjectDeviceList("Новое имя", "030000A1B2C3\r\n");
-    EXPECT_EQ(db.GetObjectDeviceList("Новое имя"), "030000A1B2C3\r\n");
-    db.UpdateObject("2", "Новое имя", "1", "n.pnlx", "030000A1B2C3\r\n");
+    db.objects().SetObjectDeviceList("Новое имя", "030000A1B2C3\r\n");
+    EXPECT_EQ(db.objects().GetObjectDeviceList("Новое имя"), "030000A1B2C3\r\n");
+    db.objects().UpdateObject("2", "Новое имя", "1", "n.pnlx", "030000A1B2C3\r\n");
 
-    QStringList parents;
-    db.GetParentNames(&parents);
-    EXPECT_EQ(parents, QStringList({"", "Родитель", ""}));
+    EXPECT_EQ(db.objects().GetParentNames(), QStringList({"", "Родитель", ""}));
 
     // Deleting the parent leaves the child, whose parent name is then empty.
-    db.DeleteObject("1");
-    db.GetParentNames(&parents);
-    EXPECT_EQ(parents, QStringList({"", ""}));
-    QStringList names;
-    db.GetObjectNames(&names);
-    EXPECT_EQ(names, QStringList({"Новое имя", "Сирота"}));
+    db.objects().DeleteObject("1");
+    EXPECT_EQ(db.objects().GetParentNames(), QStringList({"", ""}));
+    EXPECT_EQ(db.objects().GetObjectNames(), QStringList({"Новое имя", "Сирота"}));
     ExpectCopiesEqual();
 
     // A new object never takes the ID of a deleted one: journal rows still point at it.
-    db.AddObject("Новый", "0", "x.pnlx", "");
-    EXPECT_EQ(db.GetObjectID("Новый"), "4");
+    db.objects().AddObject("Новый", "0", "x.pnlx", "");
+    EXPECT_EQ(db.objects().GetObjectID("Новый"), "4");
     ExpectCopiesEqual();
+}
+
+TEST_F(StoreTest, TheObjectListHookHearsOfWrittenObjectChangesOnly) {
+    DBManager& db = Start();
+    db.objects().AddObject("Котельная", "0", "k.pnlx", "");
+    int changes = 0;
+    db.OnObjectListChanged = [&changes] { ++changes; };
+    WriteBlock block{"main"};
+    const struct {
+        const char* what;
+        std::function<void()> write;
+        int changes;
+    } rows[] = {
+        {"AddObject", [&] { db.objects().AddObject("Насосная", "0", "", ""); }, 1},
+        {"UpdateObject", [&] { db.objects().UpdateObject("1", "Котельная 2", "0", "", ""); }, 1},
+        {"DeleteObject", [&] { db.objects().DeleteObject("2"); }, 1},
+        {"SetObjectDeviceList (opening a panel)",
+         [&] { db.objects().SetObjectDeviceList("Котельная 2", "010000A1B2C3\r\n"); }, 0},
+        {"a device write", [&] { db.devices().AddDevice("010000A1B2C3", "", "", "", ""); }, 0},
+        {"an AddObject the disk refuses",
+         [&] {
+             block.Apply(db.Connection().Handle());
+             EXPECT_THROW(db.objects().AddObject("Склад", "0", "", ""), StationError);
+             WriteBlock::Release(db.Connection().Handle());
+         },
+         0},
+    };
+    for (const auto& row : rows) {
+        changes = 0;
+        row.write();
+        EXPECT_EQ(changes, row.changes) << row.what;
+    }
 }
 
 TEST_F(StoreTest, DeviceListMatchesByExactListOrByText) {
     DBManager& db = Start();
-    db.AddObject("Один", "0", "", "010000A1B2C3\r\n");
-    db.AddObject("Два", "0", "", "010000A1B2C3\r\n020000A1B2C3\r\n");
-    db.AddObject("Длинный", "0", "", "FF010000A1B2C3FF\r\n");
-    db.AddObject("Другой", "0", "", "010000A1B2C4\r\n");
+    db.objects().AddObject("Один", "0", "", "010000A1B2C3\r\n");
+    db.objects().AddObject("Два", "0", "", "010000A1B2C3\r\n020000A1B2C3\r\n");
+    db.objects().AddObject("Длинный", "0", "", "FF010000A1B2C3FF\r\n");
+    db.objects().AddObject("Другой", "0", "", "010000A1B2C4\r\n");
 
-    EXPECT_EQ(db.GetObjectNameByDevice("010000A1B2C3"), "Один");
-    EXPECT_EQ(db.GetObjectNameByDevice("020000A1B2C3"), "");
+    EXPECT_EQ(db.objects().GetObjectNameByDevice("010000A1B2C3"), "Один");
+    EXPECT_EQ(db.objects().GetObjectNameByDevice("020000A1B2C3"), "");
 
     const struct {
         const char* what;
@@ -386,11 +541,8 @@ TEST_F(StoreTest, DeviceListMatchesByExactListOrByText) {
         {"letter case counts", "010000a1b2c3", {}},
         {"unknown identifier", "070000000000", {}},
     };
-    for (const auto& c : cases) {
-        QStringList ids{"stale"};
-        db.GetObjectIDsByDevice(c.device, &ids);
-        EXPECT_EQ(ids, c.ids) << c.what;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(db.objects().GetObjectIDsByDevice(c.device), c.ids) << c.what;
 }
 
 TEST_F(StoreTest, PanelFileIsFoundAsGivenOrInTheProgramFolder) {
@@ -413,15 +565,15 @@ TEST_F(StoreTest, PanelFileIsFoundAsGivenOrInTheProgramFolder) {
     int n = 0;
     for (const auto& c : cases) {
         const QString name = QString("Объект %1").arg(++n);
-        db.AddObject(name, "0", c.stored, "");
-        EXPECT_EQ(db.ObjectPNLXFileExists(name), c.exists) << c.what;
+        db.objects().AddObject(name, "0", c.stored, "");
+        EXPECT_EQ(db.objects().ObjectPNLXFileExists(name), c.exists) << c.what;
     }
 }
 
 TEST_F(StoreTest, NameCheckFindsNamesOfOtherObjectsLetterCaseAside) {
     DBManager& db = Start();
-    db.AddObject("Котельная №1", "0", "", "");
-    db.AddObject("AB", "0", "", "");
+    db.objects().AddObject("Котельная №1", "0", "", "");
+    db.objects().AddObject("AB", "0", "", "");
     const struct {
         const char* what;
         QString name;
@@ -436,17 +588,17 @@ TEST_F(StoreTest, NameCheckFindsNamesOfOtherObjectsLetterCaseAside) {
         {"unknown name", "Насосная", "", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(db.ObjectNameExists(c.name, c.exceptID), c.exists) << c.what;
+        EXPECT_EQ(db.objects().ObjectNameExists(c.name, c.exceptID), c.exists) << c.what;
 }
 
 // --- Devices ---
 
 TEST_F(StoreTest, PhoneLookupsAddThePlusButDoNotDropIt) {
     DBManager& db = Start();
-    db.AddDevice("020000000001", "+79001112233", "", "", "");
-    db.AddDevice("010000000002", "+79001112233", "", "", "");
-    db.AddDevice("010000000003", "79004445566", "", "", "");
-    db.AddDevice("010000000004", "", "", "", "");
+    db.devices().AddDevice("020000000001", "+79001112233", "", "", "");
+    db.devices().AddDevice("010000000002", "+79001112233", "", "", "");
+    db.devices().AddDevice("010000000003", "79004445566", "", "", "");
+    db.devices().AddDevice("010000000004", "", "", "", "");
     const struct {
         const char* what;
         QString phone;
@@ -466,83 +618,83 @@ TEST_F(StoreTest, PhoneLookupsAddThePlusButDoNotDropIt) {
         {"withheld number finds no device", "", {}, ""},
     };
     for (const auto& c : cases) {
-        QStringList ids{"stale"};
-        db.GetDeviceIDsByPhone(c.phone, &ids);
-        EXPECT_EQ(ids, c.ids) << c.what;
-        EXPECT_EQ(db.FindDeviceByPhone(c.phone, "01"), c.first01) << c.what;
+        EXPECT_EQ(db.devices().GetDeviceIDsByPhone(c.phone), c.ids) << c.what;
+        EXPECT_EQ(db.devices().FindDeviceByPhone(c.phone, "01"), c.first01) << c.what;
     }
-    EXPECT_EQ(db.FindDeviceByPhone("79001112233", "03"), "");
+    EXPECT_EQ(db.devices().FindDeviceByPhone("79001112233", "03"), "");
 }
 
 TEST_F(StoreTest, DeviceFieldsAreWrittenToBothCopiesAndReadBack) {
     DBManager& db = Start();
-    db.AddDevice("010000A1B2C3", "+7900", "DH'1", "DL1", "RS1");
-    EXPECT_TRUE(db.DeviceExists("010000A1B2C3"));
-    EXPECT_FALSE(db.DeviceExists("010000a1b2c3"));
-    EXPECT_EQ(db.GetDevicePhone("010000A1B2C3"), "+7900");
-    EXPECT_EQ(db.GetDeviceZigBeeDH("010000A1B2C3"), "DH'1");
-    EXPECT_EQ(db.GetDeviceZigBeeDL("010000A1B2C3"), "DL1");
-    EXPECT_EQ(db.GetDeviceRS485Adr("010000A1B2C3"), "RS1");
-    EXPECT_EQ(db.GetDeviceState("010000A1B2C3"), 0);
-    EXPECT_EQ(db.GetDeviceSvCheckDateTime("010000A1B2C3"), storetime::Zero());
+    db.devices().AddDevice("010000A1B2C3", "+7900", "DH'1", "DL1", "RS1");
+    EXPECT_TRUE(db.devices().DeviceExists("010000A1B2C3"));
+    EXPECT_FALSE(db.devices().DeviceExists("010000a1b2c3"));
+    EXPECT_EQ(db.devices().GetDevicePhone("010000A1B2C3"), "+7900");
+    EXPECT_EQ(db.devices().GetDeviceZigBeeDH("010000A1B2C3"), "DH'1");
+    EXPECT_EQ(db.devices().GetDeviceZigBeeDL("010000A1B2C3"), "DL1");
+    EXPECT_EQ(db.devices().GetDeviceRS485Adr("010000A1B2C3"), "RS1");
+    EXPECT_EQ(db.devices().GetDeviceState("010000A1B2C3"), 0);
+    EXPECT_EQ(db.devices().GetDeviceSvCheckDateTime("010000A1B2C3"), storetime::Zero());
 
     // A known identifier keeps its one row.
-    db.AddDevice("010000A1B2C3", "+7999", "", "", "");
+    db.devices().AddDevice("010000A1B2C3", "+7999", "", "", "");
     EXPECT_EQ(Disk("Devices").size(), 1);
-    EXPECT_EQ(db.GetDevicePhone("010000A1B2C3"), "+7900");
+    EXPECT_EQ(db.devices().GetDevicePhone("010000A1B2C3"), "+7900");
 
-    db.UpdateDevice("010000A1B2C3", "8900", "a", "b", "c");
-    db.SetDevicePhone("010000A1B2C3", "+7901");
-    db.SetDeviceState("010000A1B2C3", 3);
-    db.SetDeviceSvCheckInterval("010000A1B2C3", 3600);
-    db.SetDeviceNewDataType("010000A1B2C3", 2);
-    db.MarkDeviceChecked("010000A1B2C3");
-    EXPECT_EQ(db.GetDevicePhone("010000A1B2C3"), "+7901");
-    EXPECT_EQ(db.GetDeviceZigBeeDH("010000A1B2C3"), "a");
-    EXPECT_EQ(db.GetDeviceState("010000A1B2C3"), 3);
-    EXPECT_EQ(db.GetDeviceSvCheckInterval("010000A1B2C3"), 3600);
-    EXPECT_EQ(db.GetDeviceNewDataType("010000A1B2C3"), 2);
-    EXPECT_EQ(db.GetDeviceSvCheckDateTime("010000A1B2C3"), clock);
+    db.devices().UpdateDevice("010000A1B2C3", "8900", "a", "b", "c");
+    db.devices().SetDevicePhone("010000A1B2C3", "+7901");
+    db.devices().SetDeviceState("010000A1B2C3", 3);
+    db.devices().SetDeviceSvCheckInterval("010000A1B2C3", 3600);
+    db.devices().SetDeviceNewDataType("010000A1B2C3", 2);
+    db.devices().MarkDeviceChecked("010000A1B2C3");
+    EXPECT_EQ(db.devices().GetDevicePhone("010000A1B2C3"), "+7901");
+    EXPECT_EQ(db.devices().GetDeviceZigBeeDH("010000A1B2C3"), "a");
+    EXPECT_EQ(db.devices().GetDeviceState("010000A1B2C3"), 3);
+    EXPECT_EQ(db.devices().GetDeviceSvCheckInterval("010000A1B2C3"), 3600);
+    EXPECT_EQ(db.devices().GetDeviceNewDataType("010000A1B2C3"), 2);
+    EXPECT_EQ(db.devices().GetDeviceSvCheckDateTime("010000A1B2C3"), clock.Now());
     ExpectCopiesEqual();
 
     // Getters of an unknown device.
-    EXPECT_EQ(db.GetDevicePhone("X"), "");
-    EXPECT_EQ(db.GetDeviceState("X"), 0);
-    EXPECT_EQ(db.GetDeviceSvCheckInterval("X"), 0);
-    EXPECT_EQ(db.GetDeviceNewDataType("X"), 0);
-    EXPECT_EQ(db.GetDeviceSvCheckDateTime("X"), storetime::Zero());
-    EXPECT_EQ(db.GetDeviceZigBeeDL("X"), "");
-    EXPECT_EQ(db.GetDeviceRS485Adr("X"), "");
+    EXPECT_EQ(db.devices().GetDevicePhone("X"), "");
+    EXPECT_EQ(db.devices().GetDeviceState("X"), 0);
+    EXPECT_EQ(db.devices().GetDeviceSvCheckInterval("X"), 0);
+    EXPECT_EQ(db.devices().GetDeviceNewDataType("X"), 0);
+    EXPECT_EQ(db.devices().GetDeviceSvCheckDateTime("X"), storetime::Zero());
+    EXPECT_EQ(db.devices().GetDeviceZigBeeDL("X"), "");
+    EXPECT_EQ(db.devices().GetDeviceRS485Adr("X"), "");
 }
 
 TEST_F(StoreTest, NewDataMarksAreSetAndClearedForAllDevices) {
     DBManager& db = Start();
-    db.AddDevice("010000000001", "", "", "", "");
-    db.AddDevice("010000000002", "", "", "", "");
-    EXPECT_FALSE(db.AnyDeviceWithNewDataType(1));
-    db.SetDeviceNewDataType("010000000001", 1);
-    db.SetDeviceNewDataType("010000000002", 2);
-    EXPECT_TRUE(db.AnyDeviceWithNewDataType(1));
-    EXPECT_TRUE(db.AnyDeviceWithNewDataType(2));
-    db.SetAllDevicesNewDataType(0);
-    EXPECT_FALSE(db.AnyDeviceWithNewDataType(1));
-    EXPECT_FALSE(db.AnyDeviceWithNewDataType(2));
-    EXPECT_TRUE(db.AnyDeviceWithNewDataType(0));
+    db.devices().AddDevice("010000000001", "", "", "", "");
+    db.devices().AddDevice("010000000002", "", "", "", "");
+    EXPECT_FALSE(db.devices().AnyDeviceWithNewDataType(1));
+    db.devices().SetDeviceNewDataType("010000000001", 1);
+    db.devices().SetDeviceNewDataType("010000000002", 2);
+    EXPECT_TRUE(db.devices().AnyDeviceWithNewDataType(1));
+    EXPECT_TRUE(db.devices().AnyDeviceWithNewDataType(2));
+    db.devices().SetAllDevicesNewDataType(0);
+    EXPECT_FALSE(db.devices().AnyDeviceWithNewDataType(1));
+    EXPECT_FALSE(db.devices().AnyDeviceWithNewDataType(2));
+    EXPECT_TRUE(db.devices().AnyDeviceWithNewDataType(0));
     ExpectCopiesEqual();
 }
 
 TEST_F(StoreTest, SaveDevicesSkipsRowsBeforeTheFirstAndUpdatesKnownDevices) {
     DBManager& db = Start();
-    db.AddDevice("010000000002", "old", "", "", "");
+    db.devices().AddDevice("010000000002", "old", "", "", "");
     const QStringList header{"ID пакета"};
-    db.SaveDevices(1, {"ID пакета", "010000000001", "010000000002"}, {"Телефон", "+7901", "+7902"},
-                   {"DH", "h1", "h2"}, {"DL", "l1"}, {"RS", "r1", "r2"});
-    EXPECT_FALSE(db.DeviceExists("ID пакета"));
-    EXPECT_EQ(db.GetDevicePhone("010000000001"), "+7901");
-    EXPECT_EQ(db.GetDeviceZigBeeDL("010000000001"), "l1");
-    EXPECT_EQ(db.GetDevicePhone("010000000002"), "+7902");
-    EXPECT_EQ(db.GetDeviceZigBeeDL("010000000002"), "");  // a short list reads as empty cells
-    db.SaveDevices(1, header, header, header, header, header);
+    db.devices().SaveDevices(1, {"ID пакета", "010000000001", "010000000002"},
+                             {"Телефон", "+7901", "+7902"}, {"DH", "h1", "h2"}, {"DL", "l1"},
+                             {"RS", "r1", "r2"});
+    EXPECT_FALSE(db.devices().DeviceExists("ID пакета"));
+    EXPECT_EQ(db.devices().GetDevicePhone("010000000001"), "+7901");
+    EXPECT_EQ(db.devices().GetDeviceZigBeeDL("010000000001"), "l1");
+    EXPECT_EQ(db.devices().GetDevicePhone("010000000002"), "+7902");
+    EXPECT_EQ(db.devices().GetDeviceZigBeeDL("010000000002"),
+              "");  // a short list reads as empty cells
+    db.devices().SaveDevices(1, header, header, header, header, header);
     EXPECT_EQ(Disk("Devices").size(), 2);
     ExpectCopiesEqual();
 }
@@ -555,8 +707,8 @@ const QString kB = "020000A1B2C3";
 TEST_F(StoreTest, StatesAreStoredAsHexTextWithTheDiskRowID) {
     DBManager& db = Start();
     const QString packet = QString("\x01\x02") + QChar(0x0416) + "'";
-    db.AddState(kA, "21.03.2024", "07:05:09", packet, "3");
-    db.AddState(kA, "22.03.24", "7:05", QString(QChar(0x044F)), "1");
+    db.states().AddState(kA, "21.03.2024", "07:05:09", packet, "3");
+    db.states().AddState(kA, "22.03.24", "7:05", QString(QChar(0x044F)), "1");
     const Rows states = Disk("States");
     ASSERT_EQ(states.size(), 2);
     EXPECT_EQ(states[0], QStringList({"1", kA, "2024-03-21 07:05:09", "0102C627", "3"}));
@@ -566,9 +718,9 @@ TEST_F(StoreTest, StatesAreStoredAsHexTextWithTheDiskRowID) {
 
 TEST_F(StoreTest, StateAtAMomentIsTheLatestAtOrBeforeItElseTheZeroPacket) {
     DBManager& db = Start();
-    db.AddState(kA, "21.03.2024", "10:00:00", "\x11", "0");
-    db.AddState(kA, "21.03.2024", "12:00:00", "\x22", "0");
-    db.AddState(kB, "21.03.2024", "11:00:00", "\x33", "0");
+    db.states().AddState(kA, "21.03.2024", "10:00:00", "\x11", "0");
+    db.states().AddState(kA, "21.03.2024", "12:00:00", "\x22", "0");
+    db.states().AddState(kB, "21.03.2024", "11:00:00", "\x33", "0");
     const struct {
         const char* what;
         QString moment;
@@ -579,29 +731,30 @@ TEST_F(StoreTest, StateAtAMomentIsTheLatestAtOrBeforeItElseTheZeroPacket) {
         {"between two rows", "21.03.2024 11:59:59", kA, "11"},
         {"history time form", "21.03.24 10:00:00", kA, "11"},
         {"date only is midnight", "22.03.2024", kA, "22"},
-        {"before the first row", "21.03.2024 09:59:59", kA, DBManager::ZeroPacket(kA)},
+        {"before the first row", "21.03.2024 09:59:59", kA, codec::ZeroPacketText(kA)},
         {"unknown device", "22.03.2024 00:00:00", "050000000001",
-         DBManager::ZeroPacket("050000000001")},
+         codec::ZeroPacketText("050000000001")},
     };
-    for (const auto& c : cases) EXPECT_EQ(db.GetStateAt(c.moment, c.device), c.state) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(db.states().GetStateAt(c.moment, c.device), c.state) << c.what;
 
-    const QString zero = DBManager::ZeroPacket(kA);
+    const QString zero = codec::ZeroPacketText(kA);
     EXPECT_EQ(zero.size(), 282);
     EXPECT_EQ(zero, QString(268, '0') + kA + "00");
 
-    QStringList states{"stale"};
-    db.GetObjectStatesAt("21.03.2024 11:30:00", {kB, kA, "050000000001"}, &states);
-    EXPECT_EQ(states, QStringList({"33", "11", DBManager::ZeroPacket("050000000001")}));
+    EXPECT_EQ(db.states().GetObjectStatesAt("21.03.2024 11:30:00", {kB, kA, "050000000001"}),
+              QStringList({"33", "11", codec::ZeroPacketText("050000000001")}));
 }
 
 TEST_F(StoreTest, NewestStateMeansNoLaterRowOfTheSameDevice) {
     DBManager& db = Start();
-    EXPECT_TRUE(db.IsNewestState("21.03.2024 10:00:00", kA)) << "first state of a device";
-    db.AddState(kA, "21.03.2024", "10:00:00", "x", "0");
-    db.AddState(kB, "21.03.2024", "12:00:00", "x", "0");
-    EXPECT_TRUE(db.IsNewestState("21.03.2024 10:00:00", kA)) << "the row itself is not later";
-    EXPECT_FALSE(db.IsNewestState("21.03.2024 09:59:59", kA)) << "a later row exists";
-    EXPECT_TRUE(db.IsNewestState("21.03.2024 11:00:00", kA)) << "another device's row";
+    EXPECT_TRUE(db.states().IsNewestState("21.03.2024 10:00:00", kA)) << "first state of a device";
+    db.states().AddState(kA, "21.03.2024", "10:00:00", "x", "0");
+    db.states().AddState(kB, "21.03.2024", "12:00:00", "x", "0");
+    EXPECT_TRUE(db.states().IsNewestState("21.03.2024 10:00:00", kA))
+        << "the row itself is not later";
+    EXPECT_FALSE(db.states().IsNewestState("21.03.2024 09:59:59", kA)) << "a later row exists";
+    EXPECT_TRUE(db.states().IsNewestState("21.03.2024 11:00:00", kA)) << "another device's row";
 }
 
 // The combined state of row r as the history list defines it: for each listed device its
@@ -627,38 +780,42 @@ QStringList NaiveCombined(const QList<QPair<QString, int>>& rows, const QStringL
 
 TEST_F(StoreTest, HistoryListsTimesNewestFirstWithCombinedStates) {
     DBManager& db = Start();
-    db.AddState(kA, "21.03.2024", "10:00:00", "x", "1");
-    db.AddState(kB, "21.03.2024", "11:00:00", "x", "2");
-    db.AddState("030000A1B2C3", "21.03.2024", "11:30:00", "x", "3");  // not in the object
-    db.AddState(kA, "21.03.2024", "12:00:00", "x", "0");
+    db.states().AddState(kA, "21.03.2024", "10:00:00", "x", "1");
+    db.states().AddState(kB, "21.03.2024", "11:00:00", "x", "2");
+    db.states().AddState("030000A1B2C3", "21.03.2024", "11:30:00", "x", "3");  // not in the object
+    db.states().AddState(kA, "21.03.2024", "12:00:00", "x", "0");
 
-    QStringList times, combined;
-    db.GetStateHistory({kA, kB}, std::nullopt, 0, &times, &combined);
-    EXPECT_EQ(times, QStringList({"21.03.24 12:00:00", "21.03.24 11:00:00", "21.03.24 10:00:00"}));
+    StateHistoryRows rows = db.states().GetStateHistory({kA, kB}, std::nullopt, 0);
+    EXPECT_EQ(rows.times,
+              QStringList({"21.03.24 12:00:00", "21.03.24 11:00:00", "21.03.24 10:00:00"}));
     // At 11:00 A (1) and B (2) give 3; at 10:00 only A had a state.
-    EXPECT_EQ(combined, QStringList({"2", "3", "1"}));
+    EXPECT_EQ(rows.combinedStates, QStringList({"2", "3", "1"}));
 
-    db.GetStateHistory({kA, kB}, std::nullopt, 2, &times, &combined);
-    EXPECT_EQ(times, QStringList({"21.03.24 12:00:00", "21.03.24 11:00:00"}));
-    EXPECT_EQ(combined, QStringList({"2", "2"})) << "only the listed rows are combined";
+    rows = db.states().GetStateHistory({kA, kB}, std::nullopt, 2);
+    EXPECT_EQ(rows.times, QStringList({"21.03.24 12:00:00", "21.03.24 11:00:00"}));
+    EXPECT_EQ(rows.combinedStates, QStringList({"2", "2"})) << "only the listed rows are combined";
 
-    db.GetStateHistory({}, std::nullopt, 0, &times, &combined);
-    EXPECT_TRUE(times.isEmpty());
-    EXPECT_TRUE(combined.isEmpty());
+    rows = db.states().GetStateHistory({}, std::nullopt, 0);
+    EXPECT_TRUE(rows.times.isEmpty());
+    EXPECT_TRUE(rows.combinedStates.isEmpty());
 }
 
 TEST_F(StoreTest, HistoryPeriodExcludesItsBoundsAndRunsOldestFirst) {
     DBManager& db = Start();
     for (const char* t : {"00:00:00", "00:00:01", "12:00:00", "23:59:58", "23:59:59"})
-        db.AddState(kA, "21.03.2024", t, "x", "0");
-    db.AddState(kA, "22.03.2024", "00:00:00", "x", "0");
+        db.states().AddState(kA, "21.03.2024", t, "x", "0");
+    db.states().AddState(kA, "22.03.2024", "00:00:00", "x", "0");
 
-    QStringList times;
-    db.GetStateHistory({kA}, StatePeriod{"21.03.2024 00:00:00", "21.03.2024 23:59:59"}, 0, &times);
-    EXPECT_EQ(times, QStringList({"21.03.24 00:00:01", "21.03.24 12:00:00", "21.03.24 23:59:58"}));
-    db.GetStateHistory({kA}, StatePeriod{"21.03.2024 00:00:00", "22.03.2024 23:59:59"}, 2, &times);
-    EXPECT_EQ(times, QStringList({"21.03.24 00:00:01", "21.03.24 12:00:00"}));
-    EXPECT_THROW(db.GetStateHistory({kA}, StatePeriod{"вчера", "21.03.2024"}, 0, &times),
+    const StateHistory& history = db.states();
+    EXPECT_EQ(
+        history.GetStateHistory({kA}, StatePeriod{"21.03.2024 00:00:00", "21.03.2024 23:59:59"}, 0)
+            .times,
+        QStringList({"21.03.24 00:00:01", "21.03.24 12:00:00", "21.03.24 23:59:58"}));
+    EXPECT_EQ(
+        history.GetStateHistory({kA}, StatePeriod{"21.03.2024 00:00:00", "22.03.2024 23:59:59"}, 2)
+            .times,
+        QStringList({"21.03.24 00:00:01", "21.03.24 12:00:00"}));
+    EXPECT_THROW(history.GetStateHistory({kA}, StatePeriod{"вчера", "21.03.2024"}, 0),
                  StationError);
 }
 
@@ -673,42 +830,41 @@ TEST_F(StoreTest, CombinedStatesOfTheSweepMatchTheRowByRowDefinition) {
         const int state = random.bounded(4);
         // Some rows share a second; the store orders them by arrival.
         if (random.bounded(4) != 0) t = t.addSecs(random.bounded(1, 5000));
-        db.AddState(device, t.toString("dd.MM.yyyy"), t.toString("HH:mm:ss"), "x",
-                    QString::number(state));
+        db.states().AddState(device, t.toString("dd.MM.yyyy"), t.toString("HH:mm:ss"), "x",
+                             QString::number(state));
         added.append({device, state});
     }
     const QList<QPair<QString, int>> newestFirst(added.rbegin(), added.rend());
 
-    QStringList times, combined;
-    db.GetStateHistory(devices, std::nullopt, 0, &times, &combined);
-    ASSERT_EQ(times.size(), 300);
-    EXPECT_EQ(combined, NaiveCombined(newestFirst, devices));
+    StateHistoryRows rows = db.states().GetStateHistory(devices, std::nullopt, 0);
+    ASSERT_EQ(rows.times.size(), 300);
+    EXPECT_EQ(rows.combinedStates, NaiveCombined(newestFirst, devices));
 
-    db.GetStateHistory(devices, std::nullopt, 50, &times, &combined);
-    EXPECT_EQ(combined, NaiveCombined(newestFirst.mid(0, 50), devices));
+    rows = db.states().GetStateHistory(devices, std::nullopt, 50);
+    EXPECT_EQ(rows.combinedStates, NaiveCombined(newestFirst.mid(0, 50), devices));
 
-    db.GetStateHistory(devices, StatePeriod{"29.02.2024", "01.01.2030"}, 0, &times, &combined);
-    EXPECT_EQ(combined, NaiveCombined(added, devices)) << "oldest first with a period";
+    rows = db.states().GetStateHistory(devices, StatePeriod{"29.02.2024", "01.01.2030"}, 0);
+    EXPECT_EQ(rows.combinedStates, NaiveCombined(added, devices)) << "oldest first with a period";
 }
 
 TEST_F(StoreTest, CountsAreStrictlyAfterAndDeletionsStrictlyBeforeTheDate) {
     DBManager& db = Start();  // start row at 21.03.2024 07:05:09
-    db.AddState(kA, "20.03.2024", "00:00:00", "x", "0");
-    db.AddState(kA, "20.03.2024", "23:59:59", "x", "0");
-    db.AddState(kA, "21.03.2024", "00:00:00", "x", "0");
-    db.AddState(kA, "21.03.2024", "00:00:01", "x", "0");
-    clock = QDateTime(QDate(2024, 3, 20), QTime(0, 0));
-    db.AddEvent("e", "g", "", "", "", 0);
+    db.states().AddState(kA, "20.03.2024", "00:00:00", "x", "0");
+    db.states().AddState(kA, "20.03.2024", "23:59:59", "x", "0");
+    db.states().AddState(kA, "21.03.2024", "00:00:00", "x", "0");
+    db.states().AddState(kA, "21.03.2024", "00:00:01", "x", "0");
+    clock.set(QDateTime(QDate(2024, 3, 20), QTime(0, 0)));
+    db.journal().AddEvent("e", "g", "", "", "", 0);
 
-    EXPECT_EQ(db.CountStatesAfter("20.03.2024"), "3");
-    EXPECT_EQ(db.CountStatesAfter("21.03.2024"), "1");
-    EXPECT_EQ(db.CountStatesAfter("22.03.2024"), "0");
-    EXPECT_EQ(db.CountEventsAfter("20.03.2024"), "1");
-    EXPECT_EQ(db.CountEventsAfter("19.03.2024"), "2");
+    EXPECT_EQ(db.maintenance().CountStatesAfter("20.03.2024"), "3");
+    EXPECT_EQ(db.maintenance().CountStatesAfter("21.03.2024"), "1");
+    EXPECT_EQ(db.maintenance().CountStatesAfter("22.03.2024"), "0");
+    EXPECT_EQ(db.maintenance().CountEventsAfter("20.03.2024"), "1");
+    EXPECT_EQ(db.maintenance().CountEventsAfter("19.03.2024"), "2");
 
-    db.DeleteStatesBefore("21.03.2024");
+    db.maintenance().DeleteStatesBefore("21.03.2024");
     EXPECT_EQ(Disk("States").size(), 2) << "the row at midnight stays";
-    db.DeleteEventsBefore("21.03.2024");
+    db.maintenance().DeleteEventsBefore("21.03.2024");
     ASSERT_EQ(Disk("Events").size(), 1);
     EXPECT_EQ(Disk("Events")[0][2], "Запуск программы");
     ExpectCopiesEqual();
@@ -718,11 +874,11 @@ TEST_F(StoreTest, CountsAreStrictlyAfterAndDeletionsStrictlyBeforeTheDate) {
 
 TEST_F(StoreTest, EventRowsGoToEveryConcernedObjectAndOneLineToTheList) {
     DBManager& db = Start();
-    db.AddObject("Котельная", "0", "", kA + "\r\n");
-    db.AddObject("Насосная", "0", "", kB + "\r\n");
-    db.AddObject("Склад", "0", "", "");
-    db.AddDevice(kA, "+79001112233", "", "", "");
-    db.AddDevice(kB, "79001112233", "", "", "");
+    db.objects().AddObject("Котельная", "0", "", kA + "\r\n");
+    db.objects().AddObject("Насосная", "0", "", kB + "\r\n");
+    db.objects().AddObject("Склад", "0", "", "");
+    db.devices().AddDevice(kA, "+79001112233", "", "", "");
+    db.devices().AddDevice(kB, "79001112233", "", "", "");
     lines.clear();
     const struct {
         const char* what;
@@ -745,7 +901,7 @@ TEST_F(StoreTest, EventRowsGoToEveryConcernedObjectAndOneLineToTheList) {
     for (const auto& c : cases) {
         const qsizetype before = Disk("Events").size();
         lines.clear();
-        db.AddEvent("Событие", "Группа", c.objectName, c.phone, c.device, 255);
+        db.journal().AddEvent("Событие", "Группа", c.objectName, c.phone, c.device, 255);
         const Rows events = Disk("Events");
         ASSERT_EQ(events.size() - before, c.objectIDs.size()) << c.what;
         for (qsizetype i = 0; i < c.objectIDs.size(); ++i) {
@@ -762,20 +918,20 @@ TEST_F(StoreTest, EventRowsGoToEveryConcernedObjectAndOneLineToTheList) {
 
 TEST_F(StoreTest, EventListFiltersByPeriodGroupsAndObjects) {
     DBManager& db = Start();  // "Запуск программы" at 21.03.2024 07:05:09, no object
-    db.AddObject("Котельная", "0", "", kA + "\r\n");
-    db.AddObject("Снесённая", "0", "", kB + "\r\n");
-    clock = QDateTime(QDate(2024, 3, 22), QTime(8, 0));
-    db.AddEvent("Обновление", "Обновление состояния объектов", "", "", kA, 0);
-    db.AddEvent("Связь", "Связь с объектами", "Снесённая", "", "", 32768);
-    clock = QDateTime(QDate(2024, 3, 23), QTime(9, 0));
-    db.AddEvent("Обновление", "Обновление состояния объектов", "", "", kB, 255);
-    db.DeleteObject("2");
+    db.objects().AddObject("Котельная", "0", "", kA + "\r\n");
+    db.objects().AddObject("Снесённая", "0", "", kB + "\r\n");
+    clock.set(QDateTime(QDate(2024, 3, 22), QTime(8, 0)));
+    db.journal().AddEvent("Обновление", "Обновление состояния объектов", "", "", kA, 0);
+    db.journal().AddEvent("Связь", "Связь с объектами", "Снесённая", "", "", 32768);
+    clock.set(QDateTime(QDate(2024, 3, 23), QTime(9, 0)));
+    db.journal().AddEvent("Обновление", "Обновление состояния объектов", "", "", kB, 255);
+    db.objects().DeleteObject("2");
 
     const QList<CheckEntry> none;
     const QList<CheckEntry> stateGroup = {{"Действие оператора", false},
                                           {"Обновление состояния объектов", true}};
     const QList<CheckEntry> kotelnaya = {{"Котельная", true}, {"Снесённая", false}};
-    const QList<CheckEntry> noObject = {{DBManager::kNoObjectEntry, true}};
+    const QList<CheckEntry> noObject = {{EventJournal::kNoObjectEntry, true}};
     const QList<CheckEntry> deleted = {{"Снесённая", true}};
     const struct {
         const char* what;
@@ -812,16 +968,16 @@ TEST_F(StoreTest, EventListFiltersByPeriodGroupsAndObjects) {
         {"groups and objects together", stateGroup, noObject, "01.01.2024", "31.12.2024", {}},
     };
     for (const auto& c : cases) {
-        QList<EventListRow> table{{"stale", "", "", "", ""}};
-        db.LoadEventList(&table, c.groups, c.objects, c.from, c.to);
+        const QList<EventListRow> table =
+            db.journal().LoadEventList(c.groups, c.objects, c.from, c.to);
         QStringList names;
         for (const EventListRow& row : table) names << row.name;
         EXPECT_EQ(names, c.names) << c.what;
     }
 
-    QList<EventListRow> table;
     progress.clear();
-    db.LoadEventList(&table, none, none, "22.03.2024", "24.03.2024");
+    const QList<EventListRow> table =
+        db.journal().LoadEventList(none, none, "22.03.2024", "24.03.2024");
     ASSERT_EQ(table.size(), 3);
     EXPECT_EQ(table[0].dateTime, "22.03.2024 08:00:00");
     EXPECT_EQ(table[0].group, "Обновление состояния объектов");
@@ -837,15 +993,14 @@ TEST_F(StoreTest, EventListFiltersByPeriodGroupsAndObjects) {
 
 TEST_F(StoreTest, GroupAndObjectListsComeFromTheJournal) {
     DBManager& db = Start();
-    db.AddObject("Котельная", "0", "", "");
-    db.AddObject("Снесённая", "0", "", "");
-    db.AddEvent("a", "Связь с объектами", "Снесённая", "", "", 0);
-    db.AddEvent("b", "Системное событие", "Котельная", "", "", 0);
-    db.DeleteObject("2");
+    db.objects().AddObject("Котельная", "0", "", "");
+    db.objects().AddObject("Снесённая", "0", "", "");
+    db.journal().AddEvent("a", "Связь с объектами", "Снесённая", "", "", 0);
+    db.journal().AddEvent("b", "Системное событие", "Котельная", "", "", 0);
+    db.objects().DeleteObject("2");
 
-    QList<CheckEntry> groups{{"stale", false}};
     progress.clear();
-    db.FillEventGroupList(&groups);
+    const QList<CheckEntry> groups = db.journal().FillEventGroupList();
     ASSERT_EQ(groups.size(), 3);
     EXPECT_EQ(groups[0].text, "Действие оператора");
     EXPECT_EQ(groups[1].text, "Связь с объектами");
@@ -854,9 +1009,8 @@ TEST_F(StoreTest, GroupAndObjectListsComeFromTheJournal) {
     EXPECT_EQ(progress.first(), "0/100 Формирование списка групп событий 5000");
     EXPECT_EQ(progress.last(), "3/3 Формирование списка групп событий 500");
 
-    QList<CheckEntry> objects;
     progress.clear();
-    db.FillEventObjectList(&objects);
+    const QList<CheckEntry> objects = db.journal().FillEventObjectList();
     ASSERT_EQ(objects.size(), 2) << "the deleted object is left out";
     EXPECT_EQ(objects[0].text, "[ОБЪЕКТ ОТСУТСТВУЕТ]");
     EXPECT_EQ(objects[1].text, "Котельная");
@@ -869,24 +1023,25 @@ TEST_F(StoreTest, GroupAndObjectListsComeFromTheJournal) {
 
 TEST_F(StoreTest, AFailedDiskWriteChangesNeitherCopy) {
     DBManager& db = Start();
-    db.AddObject("Котельная", "0", "k.pnlx", kA + "\r\n");
-    db.AddDevice(kA, "+7900", "", "", "");
-    db.AddState(kA, "20.03.2024", "10:00:00", "x", "1");
+    db.objects().AddObject("Котельная", "0", "k.pnlx", kA + "\r\n");
+    db.devices().AddDevice(kA, "+7900", "", "", "");
+    db.states().AddState(kA, "20.03.2024", "10:00:00", "x", "1");
     const struct {
         const char* what;
         std::function<void()> write;
     } cases[] = {
-        {"AddObject", [&] { db.AddObject("Новый", "0", "", ""); }},
-        {"UpdateObject", [&] { db.UpdateObject("1", "Другое", "0", "", ""); }},
-        {"DeleteObject", [&] { db.DeleteObject("1"); }},
-        {"AddDevice", [&] { db.AddDevice(kB, "", "", "", ""); }},
-        {"SetAllDevicesNewDataType", [&] { db.SetAllDevicesNewDataType(2); }},
-        {"MarkDeviceChecked", [&] { db.MarkDeviceChecked(kA); }},
-        {"AddState", [&] { db.AddState(kA, "21.03.2024", "10:00:00", "y", "2"); }},
-        {"DeleteStatesBefore", [&] { db.DeleteStatesBefore("01.01.2030"); }},
-        {"AddEvent", [&] { db.AddEvent("e", "g", "Котельная", "", "", 0); }},
-        {"DeleteEventsBefore", [&] { db.DeleteEventsBefore("01.01.2030"); }},
-        {"date the store cannot read", [&] { db.AddState(kA, "31.02.2024", "10:00", "y", "2"); }},
+        {"AddObject", [&] { db.objects().AddObject("Новый", "0", "", ""); }},
+        {"UpdateObject", [&] { db.objects().UpdateObject("1", "Другое", "0", "", ""); }},
+        {"DeleteObject", [&] { db.objects().DeleteObject("1"); }},
+        {"AddDevice", [&] { db.devices().AddDevice(kB, "", "", "", ""); }},
+        {"SetAllDevicesNewDataType", [&] { db.devices().SetAllDevicesNewDataType(2); }},
+        {"MarkDeviceChecked", [&] { db.devices().MarkDeviceChecked(kA); }},
+        {"AddState", [&] { db.states().AddState(kA, "21.03.2024", "10:00:00", "y", "2"); }},
+        {"DeleteStatesBefore", [&] { db.maintenance().DeleteStatesBefore("01.01.2030"); }},
+        {"AddEvent", [&] { db.journal().AddEvent("e", "g", "Котельная", "", "", 0); }},
+        {"DeleteEventsBefore", [&] { db.maintenance().DeleteEventsBefore("01.01.2030"); }},
+        {"date the store cannot read",
+         [&] { db.states().AddState(kA, "31.02.2024", "10:00", "y", "2"); }},
     };
 
     // Two faults: a disk that refuses writes (as a read-only file does) and a disk table
@@ -923,7 +1078,7 @@ TEST_F(StoreTest, AFailedDiskWriteChangesNeitherCopy) {
 
     // The engine's message reaches the caller.
     try {
-        db.AddState(kA, "21.03.2024", "10:00:00", "y", "2");
+        db.states().AddState(kA, "21.03.2024", "10:00:00", "y", "2");
         FAIL();
     } catch (const StationError& e) {
         EXPECT_TRUE(e.message().contains("disk I/O error")) << e.message().toStdString();
@@ -934,7 +1089,7 @@ TEST_F(StoreTest, AFailedMirrorWriteKeepsTheDiskChangeUntilTheNextStart) {
     DBManager& db = Start();
     WriteBlock block{"MEMORY"};
     block.Apply(db.Connection().Handle());
-    EXPECT_THROW(db.AddState(kA, "21.03.2024", "10:00:00", "y", "2"), StationError);
+    EXPECT_THROW(db.states().AddState(kA, "21.03.2024", "10:00:00", "y", "2"), StationError);
     EXPECT_EQ(Disk("States").size(), 1);
     EXPECT_EQ(Mirror("States").size(), 0);
     WriteBlock::Release(db.Connection().Handle());

@@ -11,7 +11,7 @@
 #include "common/uithread.h"
 #include "store/dbmanager.h"
 
-TSetObjIconThread::TSetObjIconThread(QTreeWidget* tree, DBManager& db,
+TSetObjIconThread::TSetObjIconThread(QTreeWidget* tree, const DBManager& db,
                                      std::function<bool()> gsmRegistered, Clock& clock)
     : tree_(tree), db_(db), clock_(clock), gsmRegistered_(std::move(gsmRegistered)) {}
 
@@ -74,8 +74,8 @@ bool TSetObjIconThread::RunPass() {
         if (!SOIThread_ObjListEnabled) break;
         // 3. object
         if (!Step([&] {
-                SOIThread_ListIDsStr = db_.GetObjectDeviceList(SOIThread_ObjectNameStr);
-                SOIThread_PnlFileExits = db_.ObjectPNLXFileExists(SOIThread_ObjectNameStr);
+                SOIThread_ListIDsStr = db_.objects().GetObjectDeviceList(SOIThread_ObjectNameStr);
+                SOIThread_PnlFileExits = db_.objects().ObjectPNLXFileExists(SOIThread_ObjectNameStr);
                 SOIThread_SvLineON = gsmRegistered_();
             }))
             return false;
@@ -89,10 +89,10 @@ bool TSetObjIconThread::RunPass() {
                 SOIThread_DeviceIDStr = id;
                 // 4. device
                 if (!Step([&] {
-                        SOIThread_DeviceStateInt = db_.GetDeviceState(id);
-                        SOIThread_DeviceSvCheckDateTime = db_.GetDeviceSvCheckDateTime(id);
-                        SOIThread_DeviceSvCheckInterval = db_.GetDeviceSvCheckInterval(id);
-                        SOIThread_DeviceNewDataType = db_.GetDeviceNewDataType(id);
+                        SOIThread_DeviceStateInt = db_.devices().GetDeviceState(id);
+                        SOIThread_DeviceSvCheckDateTime = db_.devices().GetDeviceSvCheckDateTime(id);
+                        SOIThread_DeviceSvCheckInterval = db_.devices().GetDeviceSvCheckInterval(id);
+                        SOIThread_DeviceNewDataType = db_.devices().GetDeviceNewDataType(id);
                     })) {
                     cut = true;
                     return std::nullopt;

@@ -13,7 +13,7 @@ class TSetObjIconThread : public QThread {
 public:
     // `gsmRegistered` reads the CL_GSMReg lamp; `clock` dates the overdue check. Everything it
     // touches is read and written in steps run on the UI thread.
-    TSetObjIconThread(QTreeWidget* tree, DBManager& db, std::function<bool()> gsmRegistered,
+    TSetObjIconThread(QTreeWidget* tree, const DBManager& db, std::function<bool()> gsmRegistered,
                       Clock& clock);
     ~TSetObjIconThread() override;  // stops and joins
 
@@ -43,7 +43,7 @@ protected:
 private:
     bool Step(const std::function<void()>& step);
     QTreeWidget* tree_;
-    DBManager& db_;
+    const DBManager& db_;
     Clock& clock_;
     std::function<bool()> gsmRegistered_;
     std::atomic<bool> stop_{false};

@@ -24,10 +24,8 @@
 // --- Object tree -------------------------------------------------------------------------
 
 void TF_Main::RefreshObjectList() {
-    QStringList names, parents;
-    core_.db().GetObjectNames(&names);
-    core_.db().GetParentNames(&parents);
-    BuildObjectTree(Tree_ObjectList, names, parents);
+    const ObjectRegistry& objects = core_.db().objects();
+    BuildObjectTree(Tree_ObjectList, objects.GetObjectNames(), objects.GetParentNames());
 }
 
 void TF_Main::SelectObjectListItem(const QString& itemName) {

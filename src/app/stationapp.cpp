@@ -112,7 +112,7 @@ void Station::Start() {
     const QString folder = programfolder::Path();
     // The core binds the data module's journal rows to its signals; the main window, created
     // next, shows them, so it exists before the data module writes its first row.
-    d->db = std::make_unique<DBManager>(folder);
+    d->db = std::make_unique<DBManager>(folder, d->clock);
     d->core = std::make_unique<StationCore>(*d->db, d->requests, folder);
     d->main = std::make_unique<TF_Main>(*d->core, d->clock);
     TF_Main* main = d->main.get();

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "codec/decoder.h"
+#include "common/clock.h"
 #include "common/errors.h"
 #include "common/hextext.h"
 #include "common/regional.h"
 #include "modem/linkevents.h"
 #include "store/dbmanager.h"
 #include "store/programfiles.h"
-#include "store/sqlite.h"
 
 namespace {
 
@@ -48,32 +48,40 @@ private:
     std::vector<std::function<void()>> steps_;
 };
 
-// Holds back the store's recent-events lines during the transaction and restores the hook.
-class HeldRecentEvents {
+// Holds back the store's recent-events lines and object list changes during the
+// transaction, as steps in their order, and restores the hooks.
+class HeldStoreHooks {
 public:
-    HeldRecentEvents(DBManager& db, DeferredSteps& steps) : db_(db), saved_(db.OnRecentEvent) {
-        if (!saved_) return;
-        db_.OnRecentEvent = [this, &steps](const QString& line, int colour) {
-            steps.Add([hook = saved_, line, colour] { hook(line, colour); });
-        };
+    HeldStoreHooks(DBManager& db, DeferredSteps& steps)
+        : db_(db), recentEvent_(db.OnRecentEvent), objectListChanged_(db.OnObjectListChanged) {
+        if (recentEvent_) {
+            db_.OnRecentEvent = [this, &steps](const QString& line, int colour) {
+                steps.Add([hook = recentEvent_, line, colour] { hook(line, colour); });
+            };
+        }
+        if (objectListChanged_)
+            db_.OnObjectListChanged = [this, &steps] { steps.Add(objectListChanged_); };
     }
-    ~HeldRecentEvents() { db_.OnRecentEvent = saved_; }
-    HeldRecentEvents(const HeldRecentEvents&) = delete;
-    HeldRecentEvents& operator=(const HeldRecentEvents&) = delete;
+    ~HeldStoreHooks() {
+        db_.OnRecentEvent = recentEvent_;
+        db_.OnObjectListChanged = objectListChanged_;
+    }
+    HeldStoreHooks(const HeldStoreHooks&) = delete;
+    HeldStoreHooks& operator=(const HeldStoreHooks&) = delete;
 
 private:
     DBManager& db_;
-    std::function<void(const QString&, int)> saved_;
+    std::function<void(const QString&, int)> recentEvent_;
+    std::function<void()> objectListChanged_;
 };
 
 }  // namespace
 
 IncomingEvents::IncomingEvents(DBManager& db, const QString& programFolder)
-    : db_(db), folder_(programFolder) {}
+    : IncomingEvents(db, programFolder, db.clock()) {}
 
-QDateTime IncomingEvents::Now() const {
-    return db_.Clock ? db_.Clock() : QDateTime::currentDateTime();
-}
+IncomingEvents::IncomingEvents(DBManager& db, const QString& programFolder, Clock& clock)
+    : db_(db), folder_(programFolder), clock_(clock) {}
 
 void IncomingEvents::PlayIfEnabled(const QString& name) {
     if (hooks.PlaySound && hooks.SoundEnabled && hooks.SoundEnabled(name)) hooks.PlaySound(name);
@@ -96,8 +104,8 @@ void IncomingEvents::OnModemSMS(const QString& phone, const QString& date, const
 
     DeferredSteps after;
     {
-        HeldRecentEvents held(db_, after);
-        sqlite::Transaction transaction(db_.Connection());
+        HeldStoreHooks held(db_, after);
+        DBManager::Transaction transaction(db_);
 
         programfiles::RegisterHooks registerHooks;
         if (hooks.RefreshObjectList)
@@ -114,14 +122,14 @@ void IncomingEvents::OnModemSMS(const QString& phone, const QString& date, const
             return;
         }
 
-        const QDateTime now = Now();
+        const QDateTime now = clock_.Now();
         const QString dateText = regional::FormatDate(now.date());
         const QString timeText = regional::FormatTime(now.time());
         const QString moment = dateText + ' ' + timeText;
         const int state = trailer.deviceState();
-        db_.AddState(id, dateText, timeText, text, QString::number(state));
+        db_.states().AddState(id, dateText, timeText, text, QString::number(state));
 
-        if (!db_.IsNewestState(moment, id)) {
+        if (!db_.states().IsNewestState(moment, id)) {
             // A message older than the newest stored state is history only.
             transaction.Commit();
             Remember(key);
@@ -130,29 +138,27 @@ void IncomingEvents::OnModemSMS(const QString& phone, const QString& date, const
         }
 
         if (trailer.alarm()) {
-            db_.AddEvent(QStringLiteral("Обновление состояния объекта (есть аварии)"), kStateGroup,
-                         QString(), QString(), id, kRed);
+            db_.journal().AddEvent(QStringLiteral("Обновление состояния объекта (есть аварии)"),
+                                   kStateGroup, QString(), QString(), id, kRed);
             if (hooks.ShowAlarmBanner) after.Add(hooks.ShowAlarmBanner);
         } else {
-            db_.AddEvent(QStringLiteral("Обновление состояния объекта"), kStateGroup, QString(),
-                         QString(), id, kGreen);
+            db_.journal().AddEvent(QStringLiteral("Обновление состояния объекта"), kStateGroup,
+                                   QString(), QString(), id, kGreen);
             after.Add([this] { PlayIfEnabled(QStringLiteral("NewData")); });
             // Asked before this device's own marker changes, as the operator would have seen.
-            if (db_.AnyDeviceWithNewDataType(2) && hooks.AcknowledgeAlarm)
+            if (db_.devices().AnyDeviceWithNewDataType(2) && hooks.AcknowledgeAlarm)
                 after.Add(hooks.AcknowledgeAlarm);
         }
-        db_.SetDeviceNewDataType(id, trailer.newDataType());
-        db_.SetDeviceState(id, state);
-        db_.SetDeviceSvCheckInterval(id, int(trailer.intervalSeconds()));
+        db_.devices().SetDeviceNewDataType(id, trailer.newDataType());
+        db_.devices().SetDeviceState(id, state);
+        db_.devices().SetDeviceSvCheckInterval(id, int(trailer.intervalSeconds()));
 
         if (hooks.ShownPanel) {
             after.Add([this, id, moment] {
                 codec::PanelModel* panel = hooks.ShownPanel();
                 const QStringList ids = hooks.ShownPanelIDs ? hooks.ShownPanelIDs() : QStringList();
                 if (!panel || !ids.contains(id)) return;
-                QStringList states;
-                db_.GetObjectStatesAt(moment, ids, &states);
-                codec::DecodePackets(*panel, states);
+                codec::DecodePackets(*panel, db_.states().GetObjectStatesAt(moment, ids));
                 if (hooks.RefreshHistory) hooks.RefreshHistory();
             });
         }
@@ -181,31 +187,33 @@ int IncomingEvents::LinkEventColour(const QString& name) {
 void IncomingEvents::OnModemEvent(const QString& name, const QString& description,
                                   const QString& phone) {
     const QString suffix = phone.isEmpty() ? QString() : " (" + phone + ")";
-    db_.AddEvent(name + description + suffix, kModemGroup, QString(), QString(), QString(),
-                 LinkEventColour(name));
+    db_.journal().AddEvent(name + description + suffix, kModemGroup, QString(), QString(),
+                           QString(), LinkEventColour(name));
 
     if (name == linkevent::OutgoingCallDone()) {
-        const QString id = db_.FindDeviceByPhone(phone, QStringLiteral("01"));
-        if (!id.isEmpty() && db_.GetDeviceSvCheckInterval(id) != 0) db_.MarkDeviceChecked(id);
-        db_.AddEvent(QStringLiteral("Опрос объекта выполнен успешно"), kOperatorGroup, QString(),
-                     QString(), QString(), kGreen);
+        const QString id = db_.devices().FindDeviceByPhone(phone, QStringLiteral("01"));
+        if (!id.isEmpty() && db_.devices().GetDeviceSvCheckInterval(id) != 0)
+            db_.devices().MarkDeviceChecked(id);
+        db_.journal().AddEvent(QStringLiteral("Опрос объекта выполнен успешно"), kOperatorGroup,
+                               QString(), QString(), QString(), kGreen);
     } else if (name == linkevent::OutgoingCallFailed()) {
-        db_.AddEvent(QStringLiteral("Опрос объекта не выполнен"), kOperatorGroup, QString(),
-                     QString(), QString(), kRed);
+        db_.journal().AddEvent(QStringLiteral("Опрос объекта не выполнен"), kOperatorGroup,
+                               QString(), QString(), QString(), kRed);
     } else if (name == linkevent::SMSSent()) {
-        db_.AddEvent(QStringLiteral("Команда отправлена и будет выполнена в ближайшее время"),
-                     kOperatorGroup, QString(), QString(), QString(), kGreen);
+        db_.journal().AddEvent(
+            QStringLiteral("Команда отправлена и будет выполнена в ближайшее время"),
+            kOperatorGroup, QString(), QString(), QString(), kGreen);
         PlayIfEnabled(QStringLiteral("DataOut"));
     } else if (name == linkevent::SMSSendFailed()) {
-        db_.AddEvent(QStringLiteral("Выполнение команды не удалось"), kOperatorGroup, QString(),
-                     QString(), QString(), kRed);
+        db_.journal().AddEvent(QStringLiteral("Выполнение команды не удалось"), kOperatorGroup,
+                               QString(), QString(), QString(), kRed);
     }
 }
 
 void IncomingEvents::OnModemCall(const QString& phone) {
-    const QString id = db_.FindDeviceByPhone(phone, QStringLiteral("01"));
-    if (id.isEmpty() || db_.GetDeviceSvCheckInterval(id) == 0) return;
-    db_.MarkDeviceChecked(id);
-    db_.AddEvent(QStringLiteral("Проверка связи с объектом"), QStringLiteral("Связь с объектами"),
-                 QString(), QString(), id, kGreen);
+    const QString id = db_.devices().FindDeviceByPhone(phone, QStringLiteral("01"));
+    if (id.isEmpty() || db_.devices().GetDeviceSvCheckInterval(id) == 0) return;
+    db_.devices().MarkDeviceChecked(id);
+    db_.journal().AddEvent(QStringLiteral("Проверка связи с объектом"),
+                           QStringLiteral("Связь с объектами"), QString(), QString(), id, kGreen);
 }

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <functional>
 
+class Clock;
 class DBManager;
 namespace codec {
 class PanelModel;
@@ -46,7 +47,10 @@ public:
         std::function<void(const QString& message)> ReportError;
     };
 
+    // The receivers date states with the store's clock, so a state row and its journal
+    // row agree; the second form takes a clock of its own.
     IncomingEvents(DBManager& db, const QString& programFolder);
+    IncomingEvents(DBManager& db, const QString& programFolder, Clock& clock);
 
     Hooks hooks;
 
@@ -69,7 +73,6 @@ public:
     static constexpr int kGreen = 32768;
 
 private:
-    QDateTime Now() const;
     void Remember(const QString& key);
     // More than a full SIM memory, so a whole pass of redelivered copies is recognised.
     static constexpr int kRememberedMessages = 256;
@@ -77,5 +80,6 @@ private:
 
     DBManager& db_;
     QString folder_;
+    Clock& clock_;
     QStringList taken_;  // keys of the last messages taken, oldest first
 };

@@ -5,15 +5,15 @@
 
 #include "store/dbmanager.h"
 
-QStringList CollectPhones(DBManager& db, const QStringList& objectNames) {
+QStringList CollectPhones(const DBManager& db, const QStringList& objectNames) {
     static const QRegularExpression lineBreak("\r\n|\r|\n");
     QStringList ids;
     for (const QString& name : objectNames)
-        for (const QString& id : db.GetObjectDeviceList(name).split(lineBreak))
+        for (const QString& id : db.objects().GetObjectDeviceList(name).split(lineBreak))
             if (!id.isEmpty() && !ids.contains(id)) ids.append(id);
     QStringList phones;
     for (const QString& id : ids) {
-        const QString phone = db.GetDevicePhone(id);
+        const QString phone = db.devices().GetDevicePhone(id);
         if (!phone.isEmpty() && !phones.contains(phone)) phones.append(phone);
     }
     return phones;

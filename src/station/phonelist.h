@@ -6,4 +6,4 @@ class DBManager;
 
 // The device identifiers of the named objects, each once in first-met order, then their
 // phones, each once, empty ones left out.
-QStringList CollectPhones(DBManager& db, const QStringList& objectNames);
+QStringList CollectPhones(const DBManager& db, const QStringList& objectNames);

@@ -38,7 +38,7 @@ StationCore::StationCore(DBManager& db, ModemRequests& modem, const QString& pro
     db_.OnShowProgress = [this](int position, int maximum, const QString& caption, int delay) {
         Q_EMIT progressChanged(position, maximum, caption, delay);
     };
-    incoming_ = std::make_unique<IncomingEvents>(db_, folder_);
+    incoming_ = std::make_unique<IncomingEvents>(db_, folder_, db_.clock());
     BindIncomingEvents();
 }
 
@@ -111,7 +111,7 @@ void StationCore::LoadShownModel(const QString& file) {
 
 bool StationCore::ShowObject(const QString& objectName) {
     const QString file =
-        FindPanelFile(db_.GetObjectPNLXFile(db_.GetObjectID(objectName)), folder_);
+        FindPanelFile(db_.objects().GetObjectPNLXFile(db_.objects().GetObjectID(objectName)), folder_);
     shown_ = ShownObject();
     if (file.isEmpty()) {
         Q_EMIT shownObjectChanged();
@@ -129,7 +129,7 @@ bool StationCore::ShowObject(const QString& objectName) {
     // One identifier per line, every line ended by CR LF, as device lists are kept.
     QString deviceList;
     for (const QString& id : shown_.ids) deviceList += id + "\r\n";
-    db_.SetObjectDeviceList(objectName, deviceList);
+    db_.objects().SetObjectDeviceList(objectName, deviceList);
     const QList<StateHistoryRow> newest = History(1);
     if (!newest.isEmpty()) DecodeStatesAt(newest.first().time);
     Q_EMIT shownObjectChanged();
@@ -138,22 +138,19 @@ bool StationCore::ShowObject(const QString& objectName) {
 
 QList<StateHistoryRow> StationCore::History(int limit) const {
     if (!shown_.isShown() || shown_.ids.isEmpty()) return {};
-    QStringList times, icons;
-    db_.GetStateHistory(shown_.ids, std::nullopt, limit, &times, &icons);
+    const StateHistoryRows history = db_.states().GetStateHistory(shown_.ids, std::nullopt, limit);
     QList<StateHistoryRow> rows;
-    for (int i = 0; i < times.size(); ++i) {
+    for (int i = 0; i < history.times.size(); ++i) {
         bool ok = false;
-        int icon = icons.value(i).trimmed().toInt(&ok);
+        int icon = history.combinedStates.value(i).trimmed().toInt(&ok);
         if (!ok || icon < 0 || icon > 3) icon = 0;
-        rows.append({times[i], icon});
+        rows.append({history.times[i], icon});
     }
     return rows;
 }
 
 void StationCore::DecodeStatesAt(const QString& historyTime) {
-    QStringList states;
-    db_.GetObjectStatesAt(historyTime, shown_.ids, &states);
-    codec::DecodePackets(*shown_.model, states);
+    codec::DecodePackets(*shown_.model, db_.states().GetObjectStatesAt(historyTime, shown_.ids));
 }
 
 void StationCore::ShowStateAt(const QString& historyTime) {
@@ -178,11 +175,11 @@ void StationCore::ShowDesignValues() {
 
 void StationCore::ClearShownNewData() {
     if (!shown_.isShown()) return;
-    for (const QString& id : shown_.ids) db_.SetDeviceNewDataType(id, 0);
+    for (const QString& id : shown_.ids) db_.devices().SetDeviceNewDataType(id, 0);
 }
 
 void StationCore::ClearAllNewData() {
-    db_.SetAllDevicesNewDataType(0);
+    db_.devices().SetAllDevicesNewDataType(0);
 }
 
 // --- Operator commands ----------------------------------------------------------------------
@@ -194,8 +191,8 @@ QString StationCore::ElementPackID(int element) const {
 
 void StationCore::RingObject(int element) {
     if (!shown_.isShown()) return;
-    const QString phone = db_.GetDevicePhone(ElementPackID(element));
-    db_.AddEvent(QStringLiteral("Опрос объекта"), kOperatorGroup, shown_.objectName, QString(),
+    const QString phone = db_.devices().GetDevicePhone(ElementPackID(element));
+    db_.journal().AddEvent(QStringLiteral("Опрос объекта"), kOperatorGroup, shown_.objectName, QString(),
                  QString(), 0);
     modem_.VCConnect(phone);
 }
@@ -203,13 +200,13 @@ void StationCore::RingObject(int element) {
 QString StationCore::PrepareCommand(int element) {
     if (!shown_.isShown()) return {};
     const QString name = shown_.model->hintValue(element, codec::keys::ElementName);
-    db_.AddEvent(QStringLiteral("Выполнение команды \"") + name + '"', kOperatorGroup,
+    db_.journal().AddEvent(QStringLiteral("Выполнение команды \"") + name + '"', kOperatorGroup,
                  shown_.objectName, QString(), QString(), 0);
     return codec::EncodeCommand(*shown_.model, element);
 }
 
 QString StationCore::DevicePhoneOf(int element) const {
-    return db_.GetDevicePhone(ElementPackID(element));
+    return db_.devices().GetDevicePhone(ElementPackID(element));
 }
 
 QStringList StationCore::PhonesOf(const QStringList& objectNames) const {
@@ -223,7 +220,7 @@ void StationCore::SendCommand(const QString& command, const QStringList& phones)
 QString StationCore::LinkTarget(int element) const {
     if (!shown_.isShown() || shown_.model->hintValue(element, codec::keys::Link) != kLinkYes)
         return {};
-    return db_.GetObjectNameByDevice(ElementPackID(element));
+    return db_.objects().GetObjectNameByDevice(ElementPackID(element));
 }
 
 void StationCore::RequestBalance() {

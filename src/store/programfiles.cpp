@@ -135,8 +135,7 @@ void CheckProgramFiles(DBManager& db, const QString& programFolder) {
         !IsFolder(InFolder(programFolder, kObjectFolder)))
         return;
     static const QString caption = QStringLiteral("Проверка файлов программы");
-    QList<ObjectRecord> objects;
-    db.GetAllObjects(&objects);
+    const QList<ObjectRecord> objects = db.objects().GetAllObjects();
     const int count = int(objects.size());
     for (int row = 0; row < count; ++row) {
         const ObjectRecord& object = objects[row];
@@ -153,7 +152,8 @@ void CheckProgramFiles(DBManager& db, const QString& programFolder) {
         // Every fitting template makes the panel in turn; the last one's path stays stored.
         for (const QString& name : FittingTemplates(programFolder, first)) {
             const QString stored = MakePanelFromTemplate(programFolder, name, first);
-            db.UpdateObject(object.id, object.name, object.parentID, stored, object.deviceList);
+            db.objects().UpdateObject(object.id, object.name, object.parentID, stored,
+                                      object.deviceList);
         }
     }
     // The window closes itself once its delay runs out: a zero delay closes it now.
@@ -163,8 +163,9 @@ void CheckProgramFiles(DBManager& db, const QString& programFolder) {
 bool RegisterDevice(DBManager& db, const QString& programFolder, const QString& packetID,
                     const QString& phone, const RegisterHooks& hooks) {
     static const QString group = QStringLiteral("Системное событие");
-    if (db.DeviceExists(packetID)) {
-        if (db.GetDevicePhone(packetID) != phone) db.SetDevicePhone(packetID, phone);
+    if (db.devices().DeviceExists(packetID)) {
+        if (db.devices().GetDevicePhone(packetID) != phone)
+            db.devices().SetDevicePhone(packetID, phone);
         return true;
     }
     const DeviceParts device = SplitDeviceID(packetID);
@@ -173,23 +174,24 @@ bool RegisterDevice(DBManager& db, const QString& programFolder, const QString& 
         for (const QString& name : FittingTemplates(programFolder, device)) {
             const QString stored = MakePanelFromTemplate(programFolder, name, device);
             // The device row is keyed by its identifier: further templates find it present.
-            db.AddDevice(packetID, phone, QString(), QString(), QString());
+            db.devices().AddDevice(packetID, phone, QString(), QString(), QString());
             const QString objectName = AutoObjectName(TemplatePrefix(name), device.modelNumber);
-            db.AddObject(objectName, QStringLiteral("0"), stored,
-                         packetID + QStringLiteral("\r\n"));
+            db.objects().AddObject(objectName, QStringLiteral("0"), stored,
+                                   packetID + QStringLiteral("\r\n"));
             if (hooks.RefreshObjectList) hooks.RefreshObjectList();
-            db.AddEvent(QStringLiteral("Автоматическое добавление объекта PackID=[") + packetID +
-                            QLatin1Char(']'),
-                        group, objectName, QString(), QString(), 0);
+            db.journal().AddEvent(QStringLiteral("Автоматическое добавление объекта PackID=[") +
+                                      packetID + QLatin1Char(']'),
+                                  group, objectName, QString(), QString(), 0);
             if (hooks.SelectObjectListItem) hooks.SelectObjectListItem(objectName);
             created = true;
         }
     }
     if (!created) {
-        db.AddEvent(QStringLiteral(
-                        "Автоматическое добавление объекта не удалось - нет исходника PackID=[") +
-                        packetID + QLatin1Char(']'),
-                    group, QString(), QString(), QString(), 0);
+        db.journal().AddEvent(
+            QStringLiteral(
+                "Автоматическое добавление объекта не удалось - нет исходника PackID=[") +
+                packetID + QLatin1Char(']'),
+            group, QString(), QString(), QString(), 0);
     }
     return created;
 }

@@ -9,18 +9,26 @@ namespace {
 QString EngineMessage(sqlite3* db) {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("нет соединения");
 }
+
+// The connection's last error, with its code and errno, read before anything resets them.
+Error LastError(sqlite3* db) {
+    if (!db) return Error(EngineMessage(db));
+    return Error(EngineMessage(db), sqlite3_extended_errcode(db), sqlite3_system_errno(db));
+}
+
+const QString kNotOpen = QStringLiteral("база данных не открыта");
 }  // namespace
 
 // --- Statement ---
 
 Statement::Statement(Database& db, const QString& sql) : db_(&db), stmt_(nullptr), cached_(false) {
-    if (!db.IsOpen()) throw Error("Ошибка базы данных: база данных не открыта");
+    if (!db.IsOpen()) throw Error(kNotOpen);
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db.Handle(), text.constData(), int(text.size()), &stmt_, nullptr) !=
         SQLITE_OK) {
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
-        db.Fail(QString());
+        db.Fail();
     }
 }
 
@@ -42,7 +50,7 @@ Statement::~Statement() {
 }
 
 void Statement::Fail() const {
-    db_->Fail(QString());
+    db_->Fail();
 }
 
 Statement& Statement::Bind(int index, qint64 value) {
@@ -82,9 +90,9 @@ bool Statement::Step() {
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     // The message must be read before reset clears it.
-    const QString message = EngineMessage(db_->Handle());
+    const Error error = LastError(db_->Handle());
     sqlite3_reset(stmt_);
-    throw Error("Ошибка базы данных: " + message);
+    throw error;
 }
 
 void Statement::Run() {
@@ -130,12 +138,22 @@ void Database::Open(const QString& path, bool create, bool readOnly) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = db ? EngineMessage(db) : QString::fromUtf8(sqlite3_errstr(rc));
+        const Error error =
+            db ? LastError(db) : Error(QString::fromUtf8(sqlite3_errstr(rc)), rc, 0);
         sqlite3_close(db);
-        throw Error(QString("Ошибка базы данных: не удалось открыть %1: %2").arg(path, message));
+        throw error;
     }
     db_ = db;
     sqlite3_extended_result_codes(db_, 1);
+}
+
+void Database::SetBusyTimeout(int ms) {
+    if (!db_) throw Error(kNotOpen);
+    sqlite3_busy_timeout(db_, ms);
+}
+
+bool Database::IsReadOnly() const {
+    return db_ && sqlite3_db_readonly(db_, "main") == 1;
 }
 
 void Database::FinalizeCache() {
@@ -152,17 +170,17 @@ void Database::Close() {
 }
 
 void Database::Exec(const QString& sql) {
-    if (!db_) throw Error("Ошибка базы данных: база данных не открыта");
+    if (!db_) throw Error(kNotOpen);
     char* message = nullptr;
     if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
         const QString text = message ? QString::fromUtf8(message) : EngineMessage(db_);
         sqlite3_free(message);
-        throw Error("Ошибка базы данных: " + text);
+        throw Error(text, sqlite3_extended_errcode(db_), sqlite3_system_errno(db_));
     }
 }
 
 Statement Database::Cached(const QString& sql) {
-    if (!db_) throw Error("Ошибка базы данных: база данных не открыта");
+    if (!db_) throw Error(kNotOpen);
     auto it = cache_.find(sql);
     if (it != cache_.end()) {
         // A cached statement already in use (a lookup nested in a walk over the same
@@ -176,7 +194,7 @@ Statement Database::Cached(const QString& sql) {
     if (sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
                            &stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
-        Fail(QString());
+        Fail();
     }
     cache_.insert(sql, stmt);
     busy_.insert(stmt);
@@ -197,14 +215,8 @@ int Database::Changes() const {
     return sqlite3_changes(db_);
 }
 
-QString Database::LastError() const {
-    return EngineMessage(db_);
-}
-
-void Database::Fail(const QString& what) const {
-    const QString message = EngineMessage(db_);
-    throw Error(what.isEmpty() ? "Ошибка базы данных: " + message
-                               : QString("Ошибка базы данных (%1): %2").arg(what, message));
+void Database::Fail() const {
+    throw LastError(db_);
 }
 
 // --- Transaction ---

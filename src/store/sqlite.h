@@ -14,10 +14,23 @@ struct sqlite3_stmt;
 
 namespace sqlite {
 
-// An engine failure; the message carries the engine's own text.
+// An engine failure: "Ошибка базы данных: " and the engine's own text. The result code and
+// the system's errno stay with it, so a caller can name the cause in the operator's words.
 class Error : public StationError {
 public:
-    explicit Error(const QString& message) : StationError(message) {}
+    explicit Error(const QString& detail, int code = 0, int systemError = 0)
+        : StationError("Ошибка базы данных: " + detail),
+          detail_(detail),
+          code_(code),
+          systemError_(systemError) {}
+    const QString& detail() const { return detail_; }
+    int code() const { return code_; }  // extended result code; 0 when not from the engine
+    int systemError() const { return systemError_; }  // errno of the failed file call, or 0
+
+private:
+    QString detail_;
+    int code_;
+    int systemError_;
 };
 
 class Database;
@@ -68,6 +81,10 @@ public:
 
     // Opens (and with create, creates) the file; throws with the engine's message.
     void Open(const QString& path, bool create = true, bool readOnly = false);
+    // How long a statement waits for another connection's lock before it fails.
+    void SetBusyTimeout(int ms);
+    // True when the engine opened the file for reading only (a file without write access).
+    bool IsReadOnly() const;
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
 
@@ -78,10 +95,10 @@ public:
 
     qint64 LastInsertRowId() const;
     int Changes() const;
-    QString LastError() const;
     sqlite3* Handle() const { return db_; }
 
-    [[noreturn]] void Fail(const QString& what) const;
+    // Throws the connection's last error.
+    [[noreturn]] void Fail() const;
 
 private:
     friend class Statement;

@@ -12,11 +12,12 @@
 #include <memory>
 
 #include "events/incomingevents.h"
-#include "support/simprocess.h"
 #include "modem/modemthread.h"
 #include "modem/serialport_posix.h"
 #include "store/dbmanager.h"
 #include "store/sqlite.h"
+#include "support/manualclock.h"
+#include "support/simprocess.h"
 
 namespace e2e {
 
@@ -55,8 +56,7 @@ public:
     bool Start(QString terminal = QString()) {
         if (terminal.isEmpty() && sim) terminal = sim->path();
         if (terminal.isEmpty() || !dir.isValid()) return false;
-        db = std::make_unique<DBManager>(dir.path());
-        db->Clock = [this] { return QDateTime::currentDateTime().addSecs(clockOffset); };
+        db = std::make_unique<DBManager>(dir.path(), clock);
         db->OnRecentEvent = [this](const QString& line, int colour) {
             recent << QString("%1 %2").arg(colour).arg(line.section(": ", 1));
         };
@@ -117,11 +117,11 @@ public:
 
     std::unique_ptr<Simulator> sim;
     QTemporaryDir dir;
+    ManualClock clock;  // the station's clock: journal rows, states and link checks
     std::unique_ptr<DBManager> db;
     std::unique_ptr<IncomingEvents> events;
     PosixSerialPort port;
     TModemThread thread;
-    qint64 clockOffset = 0;
     QStringList linkEvents;
     QStringList recent;  // "colour text" of the recent-events lines
     int banners = 0;

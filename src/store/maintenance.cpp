@@ -1,0 +1,25 @@
+// Counts and bulk deletions of old states and journal rows.
+#include "store/maintenance.h"
+
+#include "store/storesession.h"
+#include "store/storetime.h"
+
+QString Maintenance::CountStatesAfter(const QString& date) const {
+    return session_.SelectText("SELECT count(*) FROM MEMORY.States WHERE StateDateTime>?",
+                               {storetime::ToStored(date)});
+}
+
+void Maintenance::DeleteStatesBefore(const QString& date) {
+    session_.WriteBoth("DELETE FROM {DB}.States WHERE StateDateTime<?",
+                       {storetime::ToStored(date)});
+}
+
+QString Maintenance::CountEventsAfter(const QString& date) const {
+    return session_.SelectText("SELECT count(*) FROM MEMORY.Events WHERE EventDateTime>?",
+                               {storetime::ToStored(date)});
+}
+
+void Maintenance::DeleteEventsBefore(const QString& date) {
+    session_.WriteBoth("DELETE FROM {DB}.Events WHERE EventDateTime<?",
+                       {storetime::ToStored(date)});
+}
