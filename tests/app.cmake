@@ -6,3 +6,5 @@ if(TARGET app)
     station_add_test(NAME app_mainwindow_actions_test SOURCES test_mainwindow_actions.cpp LIBS app
                      GUI)
 endif()
+# The shell under failure: errors in entry points, one error box, a bad DB.ABS, the close.
+station_add_test(NAME app_shell_test SOURCES test_shell.cpp LIBS app SQLite::SQLite3 GUI)

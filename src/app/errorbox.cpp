@@ -19,7 +19,8 @@ QString BoxText() {
 }  // namespace
 
 void ShowStationError(const QString& text) {
-    if (openBox) {
+    // A closed box is deleted only later by the event loop: it no longer counts.
+    if (openBox && openBox->isVisible()) {
         ++further;
         openBox->setText(BoxText());
         return;

@@ -119,19 +119,20 @@ bool StationCore::ShowObject(const QString& objectName) {
     }
     try {
         LoadShownModel(file);
+        shown_.objectName = objectName;
+        // One identifier per line, every line ended by CR LF, as device lists are kept.
+        QString deviceList;
+        for (const QString& id : shown_.ids) deviceList += id + "\r\n";
+        db_.objects().SetObjectDeviceList(objectName, deviceList);
+        const QList<StateHistoryRow> newest = History(1);
+        if (!newest.isEmpty()) DecodeStatesAt(newest.first().time);
     } catch (...) {
-        // The panel of the object shown before must not stay under this one's name.
+        // Half a selection is none: the panel of the object shown before must not stay
+        // under this one's name either.
         shown_ = ShownObject();
         Q_EMIT shownObjectChanged();
         throw;
     }
-    shown_.objectName = objectName;
-    // One identifier per line, every line ended by CR LF, as device lists are kept.
-    QString deviceList;
-    for (const QString& id : shown_.ids) deviceList += id + "\r\n";
-    db_.objects().SetObjectDeviceList(objectName, deviceList);
-    const QList<StateHistoryRow> newest = History(1);
-    if (!newest.isEmpty()) DecodeStatesAt(newest.first().time);
     Q_EMIT shownObjectChanged();
     return true;
 }
