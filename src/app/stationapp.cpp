@@ -14,6 +14,7 @@
 #include "common/programfolder.h"
 #include "dialogs/dataeditor.h"
 #include "dialogs/senddataconfig.h"
+#include "modem/modemlink.h"
 #include "modem/modemthread.h"
 #include "modem/window/fmodem.h"
 #include "service/about.h"
@@ -101,6 +102,7 @@ struct Station::Parts {
     std::unique_ptr<DBManager> db;
     std::unique_ptr<DBStationStore> store;
     std::unique_ptr<TF_ProgressBar> progress;
+    std::unique_ptr<ModemLink> link;
     std::unique_ptr<TF_Modem> modem;
     std::unique_ptr<ThreadRequests> requests;
     std::unique_ptr<TF_SendDataConfig> sendDataConfig;
@@ -128,6 +130,7 @@ Station::~Station() {
     // hooks point into the main window, which therefore goes after it.
     d->requests.reset();
     d->modem.reset();
+    d->link.reset();
     d->main.reset();
     if (d->db) {
         d->db->OnRecentEvent = nullptr;
@@ -165,24 +168,28 @@ void Station::Start() {
     d->store = std::make_unique<DBStationStore>(*d->db);
     main->setStore(d->store.get());
     main->AttachIncomingEvents(*d->db, programfolder::Path());
-    // The modem settings window creates the modem thread; the main window's receivers and
+    // The modem link owns the port and the modem thread; the main window's receivers and
     // status cells are bound before that thread starts.
-    d->modem = std::make_unique<TF_Modem>([main](TModemThread& thread) {
-        thread.OnModemSMS = [main](const QString& phone, const QString& date, const QString& time,
-                                   const QString& text) {
-            main->OnModemSMS(phone, date, time, text);
-        };
-        thread.OnModemEvent = [main](const QString& name, const QString& description,
-                                     const QString& phone) {
-            main->OnModemEvent(name, description, phone);
-        };
-        thread.OnModemCall = [main](const QString& phone) { main->OnModemCall(phone); };
-        thread.CL_ModemConnect = [main](bool on) { main->setModemConnected(on); };
-        thread.CL_GSMReg = [main](bool on) { main->setGSMRegistered(on); };
-        thread.ST_GSMSignal = [main](const QString& text) { main->setSignalText(text); };
-        thread.ST_Balans = [main](const QString& text) { main->setBalansText(text); };
-    });
-    d->requests = std::make_unique<ThreadRequests>(d->modem->ModemThread());
+    d->link = std::make_unique<ModemLink>(programfolder::Path());
+    ModemLink* link = d->link.get();
+    link->OnModemSMS = [main](const QString& phone, const QString& date, const QString& time,
+                              const QString& text) { main->OnModemSMS(phone, date, time, text); };
+    link->OnModemEvent = [main](const QString& name, const QString& description,
+                                const QString& phone) {
+        main->OnModemEvent(name, description, phone);
+    };
+    link->OnModemCall = [main](const QString& phone) { main->OnModemCall(phone); };
+    QObject::connect(link, &ModemLink::modemConnectedChanged, main,
+                     [main](bool on) { main->setModemConnected(on); });
+    QObject::connect(link, &ModemLink::gsmRegisteredChanged, main,
+                     [main](bool on) { main->setGSMRegistered(on); });
+    QObject::connect(link, &ModemLink::signalTextChanged, main,
+                     [main](const QString& text) { main->setSignalText(text); });
+    QObject::connect(link, &ModemLink::balansTextChanged, main,
+                     [main](const QString& text) { main->setBalansText(text); });
+    link->Start();
+    d->modem = std::make_unique<TF_Modem>(*link);
+    d->requests = std::make_unique<ThreadRequests>(link->thread());
     main->setModem(d->requests.get());
     d->sendDataConfig = std::make_unique<TF_SendDataConfig>(main);
     d->dataEditor = std::make_unique<TF_DataEditor>(main);
