@@ -5,8 +5,9 @@
 #include <QElapsedTimer>
 #include <map>
 
-#include "support/fakeport.h"
+#include "modem/modemthread.h"
 #include "modem/pdu.h"
+#include "support/fakeport.h"
 
 namespace {
 

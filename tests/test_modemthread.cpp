@@ -11,8 +11,10 @@
 
 #include "common/errors.h"
 #include "common/hextext.h"
-#include "support/fakeport.h"
+#include "modem/modemthread.h"
 #include "modem/pdu.h"
+#include "support/fakeport.h"
+#include "support/manualclock.h"
 
 // Failures show texts, not bytes.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -36,9 +38,9 @@ QString DeliverFrom(const QString& senderField, const QString& data,
 
 // A worker wired as the main window wires it, recording every hook and output in order.
 struct Rig {
-    FakeClock clock;
+    ManualClock clock;
     FakePort port;
-    TModemThread t{&clock};
+    TModemThread t{clock};
     QStringList events;  // "name|description|phone"
     QStringList log;     // everything, in order
     QString signal = "unset";
@@ -266,11 +268,11 @@ struct CallScript {
 void ScriptCall(Rig& rig, const CallScript& s) {
     auto dialledAt = std::make_shared<qint64>(0);
     rig.port.on("ATD", [&rig, s, dialledAt](const QString&) {
-        *dialledAt = rig.clock.now;
+        *dialledAt = rig.clock.NowMs();
         return s.dialReply;
     });
     rig.port.on("AT+CLCC", [&rig, s, dialledAt](const QString&) {
-        const qint64 t = rig.clock.now - *dialledAt;
+        const qint64 t = rig.clock.NowMs() - *dialledAt;
         if (s.busyAfter >= 0 && t >= s.busyAfter) return QStringLiteral("\r\nBUSY\r\n");
         if (s.dropAfter >= 0 && t >= s.dropAfter) return kOK;
         if (s.pickUpAfter >= 0 && t >= s.pickUpAfter)
@@ -839,11 +841,11 @@ TEST(ModemThread, RingAskedForDuringACallIsServedAfterIt) {
 }
 
 TEST(ModemThread, UnboundOutputsSkipProbeAndBalans) {
-    FakeClock clock;
+    ManualClock clock;
     FakePort port;
     port.on("AT", kOK);
     port.on("AT+CREG?", Lines("+CREG: 0,1"));
-    TModemThread t(&clock);
+    TModemThread t(clock);
     QStringList events;
     t.OnModemEvent = [&](const QString& n, const QString&, const QString&) { events << n; };
     t.AttachPort(&port);

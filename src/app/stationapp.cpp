@@ -13,13 +13,13 @@
 #include "common/programfolder.h"
 #include "dialogs/dataeditor.h"
 #include "dialogs/senddataconfig.h"
-#include "modem/modemthread.h"
+#include "modem/modemlink.h"
 #include "modem/window/fmodem.h"
 #include "service/about.h"
 #include "service/mainoptions.h"
 #include "service/progressbar.h"
 #include "service/sounds.h"
-#include "station/modemrequests.h"
+#include "modem/modemrequests.h"
 #include "station/stationcore.h"
 #include "store/dbmanager.h"
 #include "store/programfiles.h"
@@ -57,30 +57,12 @@ void CloseOnTerminationSignals(QWidget* window) {
     sigaction(SIGINT, &action, nullptr);
 }
 
-namespace {
-// The modem worker's requests as the core asks for them. The worker exists once the modem
-// settings window has started it; a request before that has nobody to serve it.
-class ThreadRequests : public ModemRequests {
-public:
-    TModemThread* thread = nullptr;
-    void RefreshBalans() override {
-        if (thread) thread->RefreshBalans();
-    }
-    void VCConnect(const QString& phone) override {
-        if (thread) thread->VCConnect(phone);
-    }
-    void SMSSend(const QString& data, const QStringList& phones) override {
-        if (thread) thread->SMSSend(data, phones);
-    }
-};
-}  // namespace
-
 struct Station::Parts {
     explicit Parts(Clock& c) : clock(c) {}
     Clock& clock;
     std::unique_ptr<SoundPlayer> player;
     std::unique_ptr<DBManager> db;
-    ThreadRequests requests;
+    std::unique_ptr<ModemLink> link;
     std::unique_ptr<StationCore> core;
     std::unique_ptr<TF_Main> main;
 };
@@ -88,14 +70,12 @@ struct Station::Parts {
 Station::Station(Clock& clock) : d(std::make_unique<Parts>(clock)) {}
 
 Station::~Station() {
-    // The main window takes its windows with it; the modem settings window among them
-    // closes the port, writes ModemConfig.ini and stops the worker, whose last link events
-    // still reach the journal. Then the data module records the exit row.
+    // The main window takes its windows with it. The modem link then closes the port and
+    // stops its worker while the core still takes the last link events into the journal;
+    // the data module records the exit row last.
     CloseErrorBox();
-    // The worker's status outputs point into the main window: it stops first.
-    if (d->main) delete d->main->windows().Get(StationWindow::Modem);
     d->main.reset();
-    d->requests.thread = nullptr;
+    d->link.reset();
     d->core.reset();
     if (d->db) RunGuarded([&] { d->db->DataModuleDestroy(); });
 }
@@ -113,37 +93,35 @@ void Station::Start() {
     // The core binds the data module's journal rows to its signals; the main window, created
     // next, shows them, so it exists before the data module writes its first row.
     d->db = std::make_unique<DBManager>(folder, d->clock);
-    d->core = std::make_unique<StationCore>(*d->db, d->requests, folder);
+    d->link = std::make_unique<ModemLink>(folder, d->clock);
+    d->core = std::make_unique<StationCore>(*d->db, *d->link, folder);
     d->main = std::make_unique<TF_Main>(*d->core, d->clock);
     TF_Main* main = d->main.get();
-    WindowRegistry& windows = main->windows();
+    StationCore* core = d->core.get();
+    ModemLink* link = d->link.get();
+    // The receivers and the status cells are bound before the modem worker starts.
+    link->OnModemSMS = [core](const QString& phone, const QString& date, const QString& time,
+                              const QString& text) { core->OnModemSMS(phone, date, time, text); };
+    link->OnModemEvent = [core](const QString& name, const QString& description,
+                                const QString& phone) {
+        core->OnModemEvent(name, description, phone);
+    };
+    link->OnModemCall = [core](const QString& phone) { core->OnModemCall(phone); };
+    QObject::connect(link, &ModemLink::modemConnectedChanged, main, &TF_Main::setModemConnected);
+    QObject::connect(link, &ModemLink::gsmRegisteredChanged, main, &TF_Main::setGSMRegistered);
+    QObject::connect(link, &ModemLink::signalTextChanged, main, &TF_Main::setSignalText);
+    QObject::connect(link, &ModemLink::balansTextChanged, main, &TF_Main::setBalansText);
 
+    WindowRegistry& windows = main->windows();
     windows.Register(StationWindow::Progress, new TF_ProgressBar);
     // The data module: DB.ABS, "Запуск программы" and the program file check. A database
     // that cannot be opened is reported; the station starts all the same and every store
     // operation reports its own failure.
     if (RunGuarded([&] { d->db->DataModuleCreate(); }))
         RunGuarded([&] { programfiles::CheckProgramFiles(*d->db, folder); });
-    // The modem settings window creates the modem worker; the core's receivers and the main
-    // window's status cells are bound before it starts.
-    StationCore* core = d->core.get();
-    auto* modem = windows.Register(
-        StationWindow::Modem, new TF_Modem([main, core](TModemThread& thread) {
-            thread.OnModemSMS = [core](const QString& phone, const QString& date,
-                                       const QString& time, const QString& text) {
-                core->OnModemSMS(phone, date, time, text);
-            };
-            thread.OnModemEvent = [core](const QString& name, const QString& description,
-                                         const QString& phone) {
-                core->OnModemEvent(name, description, phone);
-            };
-            thread.OnModemCall = [core](const QString& phone) { core->OnModemCall(phone); };
-            thread.CL_ModemConnect = [main](bool on) { main->setModemConnected(on); };
-            thread.CL_GSMReg = [main](bool on) { main->setGSMRegistered(on); };
-            thread.ST_GSMSignal = [main](const QString& text) { main->setSignalText(text); };
-            thread.ST_Balans = [main](const QString& text) { main->setBalansText(text); };
-        }));
-    d->requests.thread = &modem->ModemThread();
+    // ModemConfig.ini, the worker, the automatic connection and balance check.
+    RunGuarded([&] { link->Start(); });
+    windows.Register(StationWindow::Modem, new TF_Modem(*link));
     windows.Register(StationWindow::SendDataConfig, new TF_SendDataConfig);
     windows.Register(StationWindow::DataEditor, new TF_DataEditor);
     sounds::InstallDefaultSounds(folder);

@@ -15,16 +15,6 @@
 
 namespace {
 
-class RealClock : public ModemClock {
-public:
-    qint64 NowMs() override {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
-    void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-};
-
 bool CallFailed(const QString& reply) {
     return reply.contains(QLatin1String("NO CARRIER")) || reply.contains(QLatin1String("BUSY")) ||
            reply.contains(QLatin1String("NO DIALTONE")) || reply.contains(QLatin1String("ERROR"));
@@ -138,8 +128,8 @@ QString CutBalans(const QString& answer, const QString& mask, int length) {
 }
 
 struct TModemThread::Impl {
-    RealClock realClock;
-    ModemClock* clock = nullptr;
+    explicit Impl(Clock& c) : clock(&c) {}
+    Clock* clock;
 
     std::mutex portMutex;  // a close never tears a write or read in half
     SerialPort* port = nullptr;
@@ -166,9 +156,7 @@ struct TModemThread::Impl {
     std::thread worker;
 };
 
-TModemThread::TModemThread(ModemClock* clock) : d(std::make_unique<Impl>()) {
-    d->clock = clock ? clock : &d->realClock;
-}
+TModemThread::TModemThread(Clock& clock) : d(std::make_unique<Impl>(clock)) {}
 
 TModemThread::~TModemThread() {
     stop();

@@ -19,22 +19,16 @@
 #include <mutex>
 #include <thread>
 
+#include "common/clock.h"
 #include "modem/modemsettings.h"
 
 class SerialPort;
 
-// Time as the worker sees it; tests pass a clock whose sleeps only advance the count.
-class ModemClock {
-public:
-    virtual ~ModemClock() = default;
-    virtual qint64 NowMs() = 0;
-    virtual void SleepMs(int ms) = 0;
-};
-
 class TModemThread {
 public:
-    // clock: nullptr for real time; a given clock must outlive the thread object.
-    explicit TModemThread(ModemClock* clock = nullptr);
+    // The clock times every wait; tests pass one whose sleeps only move its count on. It
+    // must outlive the thread object.
+    explicit TModemThread(Clock& clock = Clock::System());
     ~TModemThread();  // stops the worker
     TModemThread(const TModemThread&) = delete;
     TModemThread& operator=(const TModemThread&) = delete;

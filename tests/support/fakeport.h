@@ -1,4 +1,4 @@
-// Test doubles for the modem worker: a scripted serial port and a clock that only moves on sleeps.
+// Test double for the modem worker: a serial port that answers from a script.
 #pragma once
 
 #include <QString>
@@ -10,16 +10,7 @@
 #include <vector>
 
 #include "common/ansi.h"
-#include "modem/modemthread.h"
 #include "modem/serialport.h"
-
-// Time passes only when the worker sleeps, so a 25 s call phase runs in microseconds.
-class FakeClock : public ModemClock {
-public:
-    qint64 NowMs() override { return now; }
-    void SleepMs(int ms) override { now += ms; }
-    qint64 now = 0;
-};
 
 // A port that answers each written command from a script of rules. A rule matches a written
 // text by prefix; the newest matching rule wins, so a test overrides the defaults by adding.

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <utility>
 
-#include "station/modemrequests.h"
+#include "modem/modemrequests.h"
 
 // Records what the station asks of the modem link.
 class RecordingModem : public ModemRequests {

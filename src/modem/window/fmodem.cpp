@@ -1,47 +1,33 @@
-// F_Modem: modem settings window, port connect and disconnect, ModemConfig.ini, modem log.
+// F_Modem: modem settings window over the modem link: settings, connect and disconnect, log.
 #include "modem/window/fmodem.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
+#include <exception>
 
-#include "common/ansi.h"
-#include "common/hextext.h"
-#include "common/inifile.h"
-#include "common/programfolder.h"
-#include "modem/linkevents.h"
-#include "modem/modemthread.h"
-#include "modem/serialport_posix.h"
-#include "modem/window/modemlog.h"
+#include "common/errors.h"
+#include "modem/modemlink.h"
+#include "modem/modemlog.h"
+#include "modem/serialport.h"
 
 namespace {
 
 constexpr int kNarrowWidth = 238;  // settings only
 constexpr int kWideWidth = 800;    // settings and log
 constexpr int kWindowHeight = 372;
-constexpr int kMinuteMs = 60000;
-
-const QString kConfigFile = QStringLiteral("ModemConfig.ini");
-const QString kLogFile = QStringLiteral("ModemLog.txt");
-
-QString IniPath() {
-    return programfolder::FilePath(kConfigFile);
-}
 
 QLabel* Caption(const QString& text, QWidget* parent) {
     return new QLabel(text, parent);
@@ -56,59 +42,19 @@ void Tighten(QGridLayout* grid) {
 
 }  // namespace
 
-QStringList ModemBaudRates() {
-    return {"110",   "300",   "600",   "1200",  "2400",   "4800",   "9600",  "14400",
-            "19200", "38400", "56000", "57600", "115200", "128000", "256000"};
-}
-
-int ModemBaudRate(const QString& text) {
-    const QString trimmed = text.trimmed();
-    return ModemBaudRates().contains(trimmed) ? trimmed.toInt() : 9600;
-}
-
-TF_Modem::TF_Modem(const std::function<void(TModemThread&)>& bindHooks, QWidget* parent)
+TF_Modem::TF_Modem(ModemLink& link, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      port_(std::make_unique<PosixSerialPort>()),
-      thread_(std::make_unique<TModemThread>()) {
+      link_(link) {
     setObjectName(QStringLiteral("F_Modem"));
     setWindowTitle(QStringLiteral("Настройки модема"));
     buildControls();
-
-    if (bindHooks) bindHooks(*thread_);
-    thread_->AddLogLine = [this](const QString& data) { AddLogLine(data); };
-    thread_->OnBalansChecked = [this] {
-        // The next automatic check comes one full interval after this one.
-        if (Timer_RefreshBL->isActive()) Timer_RefreshBL->start();
-    };
-    thread_->AttachPort(port_.get());
-    tick_.start();
-    DComLogTime = tick_.elapsed();
-    thread_->start();
-
-    loadSettings();
-    if (Check_ModemPortAutoConnect->isChecked()) Btn_ModemPortConnectClick();
-    Timer_RefreshBL->setInterval(Spin_ChekBLTimeOut->value() * kMinuteMs);
-    if (Check_BLAutoRefresh->isChecked()) {
-        Timer_RefreshBL->start();
-        thread_->RefreshBalans();
-    }
-}
-
-TF_Modem::~TF_Modem() {
-    Timer_RefreshBL->stop();
-    // The worker stops first, so the close sequence below never races a command.
-    thread_->stop();
-    if (port_->isOpen()) port_->close();
-    saveSettings();
-    thread_->AttachPort(nullptr);
-    thread_->AddLogLine = nullptr;
-    thread_->OnBalansChecked = nullptr;
-    port_->afterOpen = nullptr;
-    port_->beforeClose = nullptr;
-    thread_.reset();
-    port_.reset();
+    showSettings();
+    setPortControlsOpen(link_.PortOpen());
+    connect(&link_, &ModemLink::portOpenChanged, this,
+            [this](bool open) { setPortControlsOpen(open); });
+    connect(&link_, &ModemLink::logLine, this, [this](const QString& line) { addLogLine(line); });
 }
 
 void TF_Modem::buildControls() {
@@ -245,28 +191,15 @@ void TF_Modem::buildControls() {
     Memo_ModemLog->setMaximumBlockCount(1001);
     logLayout->addWidget(Memo_ModemLog, 1);
 
-    Timer_RefreshBL = new QTimer(this);
-    Timer_RefreshBL->setObjectName(QStringLiteral("Timer_RefreshBL"));
-
     setFixedSize(kNarrowWidth, kWindowHeight);
 
     connect(Btn_ModemPortConnect, &QPushButton::clicked, this,
-            [this] { Btn_ModemPortConnectClick(); });
+            [this] { runShowingErrors([this] { Btn_ModemPortConnectClick(); }); });
     connect(Btn_ModemPortDisConnect, &QPushButton::clicked, this,
-            [this] { Btn_ModemPortDisConnectClick(); });
+            [this] { runShowingErrors([this] { Btn_ModemPortDisConnectClick(); }); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(Timer_RefreshBL, &QTimer::timeout, this, [this] { Timer_RefreshBLTimer(); });
-    connect(Check_BLAutoRefresh, &QCheckBox::toggled, this, [this](bool on) {
-        if (loading_) return;
-        if (on)
-            Timer_RefreshBL->start();
-        else
-            Timer_RefreshBL->stop();
-    });
-    connect(Spin_ChekBLTimeOut, &QSpinBox::valueChanged, this,
-            [this](int minutes) { Timer_RefreshBL->setInterval(minutes * kMinuteMs); });
 
-    // Every change reaches the worker at once: there is no OK button.
+    // Every change reaches the link at once: there is no OK button.
     auto changed = [this] { settingsChanged(); };
     for (QCheckBox* box : {Check_ModemPortAutoConnect, Check_ModemPortDTR, Check_ModemPortRTS,
                            Check_BLAutoRefresh, CheckBox1})
@@ -280,8 +213,8 @@ void TF_Modem::buildControls() {
         connect(edit, &QLineEdit::textChanged, this, changed);
 }
 
-ModemSettings TF_Modem::Settings() const {
-    ModemSettings s;
+ModemSettings TF_Modem::controlSettings() const {
+    ModemSettings s = link_.Settings();
     s.autoConnect = Check_ModemPortAutoConnect->isChecked();
     s.portName = ComCB_ModemPortName->currentText();
     s.baudRate = ComCB_ModemPortBaudRate->currentText();
@@ -299,60 +232,29 @@ ModemSettings TF_Modem::Settings() const {
 }
 
 void TF_Modem::settingsChanged() {
-    if (!loading_) thread_->SetSettings(Settings());
+    if (!loading_) link_.SetSettings(controlSettings());
 }
 
-void TF_Modem::loadSettings() {
-    const ModemSettings def;
-    const IniFile ini(IniPath());
+void TF_Modem::showSettings() {
+    const ModemSettings s = link_.Settings();
     loading_ = true;
-    Check_ModemPortAutoConnect->setChecked(ini.readBool("Connect", "AutoConnect", def.autoConnect));
-    ComCB_ModemPortName->setEditText(ini.readString("Connect", "Port", def.portName));
-    // A rate the list does not hold is kept as read; connecting uses 9600 for it.
-    const QString rate = ini.readString("Connect", "BaudRate", def.baudRate);
-    if (ComCB_ModemPortBaudRate->findText(rate) < 0) ComCB_ModemPortBaudRate->addItem(rate);
-    ComCB_ModemPortBaudRate->setCurrentText(rate);
-    Check_ModemPortDTR->setChecked(ini.readBool("Connect", "DTR", def.dtr));
-    Check_ModemPortRTS->setChecked(ini.readBool("Connect", "RTS", def.rts));
-    CB_SMSMem->setEditText(HexToAnsi(ini.readString("SMS", "SMSMem", AnsiToHex(def.smsMemory))));
-    Check_BLAutoRefresh->setChecked(ini.readBool("Balans", "AutoRefresh", def.balanceAutoRefresh));
-    // Out of range reads as the nearest allowed value, as the spin edit itself would take it.
-    const qint64 minutes =
-        ini.readInteger("Balans", "AutoRefreshTimeOut", def.balanceTimeoutMinutes);
-    Spin_ChekBLTimeOut->setValue(int(std::clamp<qint64>(minutes, 1, 120)));
-    const qint64 mode = ini.readInteger("Balans", "CheckMode", def.balanceCheckMode);
-    CB_CheckBLType->setCurrentIndex(mode == 0 || mode == 1 ? int(mode) : def.balanceCheckMode);
-    Edit_BLPhoneNum->setText(ini.readString("Balans", "Number", def.balanceNumber));
-    Edit_BLMask->setText(HexToAnsi(ini.readString("Balans", "Mask", AnsiToHex(def.balanceMask))));
-    const qint64 length = ini.readInteger("Balans", "BLLen", def.balanceLength);
-    Spin_BLLen->setValue(int(std::clamp<qint64>(length, 2, 100)));
-    CheckBox1->setChecked(ini.readBool("Log", "ToFile", def.logToFile));
+    Check_ModemPortAutoConnect->setChecked(s.autoConnect);
+    ComCB_ModemPortName->setEditText(s.portName);
+    // A rate the list does not hold is shown as read; connecting uses 9600 for it.
+    if (ComCB_ModemPortBaudRate->findText(s.baudRate) < 0)
+        ComCB_ModemPortBaudRate->addItem(s.baudRate);
+    ComCB_ModemPortBaudRate->setCurrentText(s.baudRate);
+    Check_ModemPortDTR->setChecked(s.dtr);
+    Check_ModemPortRTS->setChecked(s.rts);
+    CB_SMSMem->setEditText(s.smsMemory);
+    Check_BLAutoRefresh->setChecked(s.balanceAutoRefresh);
+    Spin_ChekBLTimeOut->setValue(s.balanceTimeoutMinutes);
+    CB_CheckBLType->setCurrentIndex(s.balanceCheckMode);
+    Edit_BLPhoneNum->setText(s.balanceNumber);
+    Edit_BLMask->setText(s.balanceMask);
+    Spin_BLLen->setValue(s.balanceLength);
+    CheckBox1->setChecked(s.logToFile);
     loading_ = false;
-    thread_->SetSettings(Settings());
-}
-
-void TF_Modem::saveSettings() {
-    const ModemSettings s = Settings();
-    IniFile ini(IniPath());
-    ini.writeBool("Connect", "AutoConnect", s.autoConnect);
-    ini.writeString("Connect", "Port", s.portName);
-    ini.writeString("Connect", "BaudRate", s.baudRate);
-    ini.writeBool("Connect", "DTR", s.dtr);
-    ini.writeBool("Connect", "RTS", s.rts);
-    ini.writeString("SMS", "SMSMem", AnsiToHex(s.smsMemory));
-    ini.writeBool("Balans", "AutoRefresh", s.balanceAutoRefresh);
-    ini.writeInteger("Balans", "AutoRefreshTimeOut", s.balanceTimeoutMinutes);
-    ini.writeInteger("Balans", "CheckMode", s.balanceCheckMode);
-    ini.writeString("Balans", "Number", s.balanceNumber);
-    ini.writeString("Balans", "Mask", AnsiToHex(s.balanceMask));
-    ini.writeInteger("Balans", "BLLen", s.balanceLength);
-    ini.writeBool("Log", "ToFile", s.logToFile);
-    // Runs at program end from a destructor: a read-only folder must not end the program.
-    if (!ini.save()) qWarning("ModemConfig.ini could not be written to %s", qPrintable(IniPath()));
-}
-
-bool TF_Modem::EnablePort(const QString& portName) {
-    return ProbeSerialPort(portName);
 }
 
 void TF_Modem::setPortControlsOpen(bool open) {
@@ -364,29 +266,24 @@ void TF_Modem::setPortControlsOpen(bool open) {
     Btn_ModemPortDisConnect->setEnabled(open);
 }
 
+void TF_Modem::runShowingErrors(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const StationError& e) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), e.message());
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), QString::fromUtf8(e.what()));
+    }
+}
+
 void TF_Modem::Btn_ModemPortConnectClick() {
     Btn_ModemPortConnect->setEnabled(false);
-    const QString name = ComCB_ModemPortName->currentText().trimmed();
-    // The open can still fail after a good probe (the port vanished or was taken in
-    // between): that reads as the same busy port.
-    if (!EnablePort(name) ||
-        !port_->open(name, ModemBaudRate(ComCB_ModemPortBaudRate->currentText()))) {
-        Btn_ModemPortConnect->setEnabled(true);
-        thread_->EmitLinkEvent(linkevent::PortBusy());
-        return;
-    }
-    // A pseudo-terminal has no control lines; that is no reason to refuse the port.
-    port_->setDtr(Check_ModemPortDTR->isChecked());
-    port_->setRts(Check_ModemPortRTS->isChecked());
-    setPortControlsOpen(true);
-    thread_->EmitLinkEvent(linkevent::PortOpened(),
-                           QStringLiteral(" (") + name + QStringLiteral(")"));
-    thread_->EmitLinkEvent(linkevent::WaitingForModem());
+    if (!link_.Connect()) Btn_ModemPortConnect->setEnabled(true);
 }
 
 void TF_Modem::Btn_ModemPortDisConnectClick() {
     setPortControlsOpen(false);
-    thread_->ClosePort();
+    link_.Disconnect();
 }
 
 void TF_Modem::BitBtn1Click() {
@@ -394,34 +291,18 @@ void TF_Modem::BitBtn1Click() {
 }
 
 void TF_Modem::Label10Click() {
-    DComLogClear = true;
+    link_.ClearLogFile();
 }
 
-void TF_Modem::Timer_RefreshBLTimer() {
-    thread_->RefreshBalans();
-}
-
-void TF_Modem::AddLogLine(const QString& data) {
-    const qint64 now = tick_.elapsed();
-    const QString line = ModemLogLine(QTime::currentTime(), now - DComLogTime, data);
+void TF_Modem::addLogLine(const QString& line) {
+    // The memo keeps at most 1001 lines (its block limit drops the oldest).
     Memo_ModemLog->appendPlainText(line);
-    DComLogTime = now;
-    if (!CheckBox1->isChecked()) return;
-    const QString path = programfolder::FilePath(kLogFile);
-    QFile file(path);
-    const bool fresh = DComLogClear || !file.exists();
-    // The log runs on behalf of the worker: a file that cannot be written loses the line
-    // in the file (the memo keeps it) and never stops the modem link.
-    if (!file.open(fresh ? QIODevice::WriteOnly | QIODevice::Truncate
-                         : QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    if (fresh) DComLogClear = false;
-    file.write(ansi::Encode(line + QStringLiteral("\r\n")));
-    file.close();
-    Label9->setText(ModemLogSizeText(QFileInfo(path).size()));
+    if (link_.Settings().logToFile) Label9->setText(ModemLogSizeText(link_.LogFileSize()));
 }
 
 void TF_Modem::showEvent(QShowEvent* event) {
+    // The link may have loaded its file after this window was made.
+    showSettings();
     if (!centred_) {
         centred_ = true;
         if (const QScreen* screen = this->screen())

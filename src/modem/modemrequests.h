@@ -1,4 +1,4 @@
-// The requests the operator's commands send to the modem link; the modem worker serves them later.
+// The requests the station sends to the modem link; the modem worker serves them later.
 #pragma once
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // Line and size texts of the modem exchange log.
-#include "modem/window/modemlog.h"
+#include "modem/modemlog.h"
 
 #include "common/regional.h"
 

@@ -1,4 +1,5 @@
-// Line and size texts of the modem exchange log shown in F_Modem and filed in ModemLog.txt.
+// Line and size texts of the modem exchange log shown in the settings window and filed in
+// ModemLog.txt.
 #pragma once
 
 #include <QString>
