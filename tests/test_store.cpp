@@ -1,15 +1,16 @@
 // Tests of the data module against real DB.ABS files in temporary folders.
 #include <gtest/gtest.h>
+
 #include <sqlite3.h>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <chrono>
-#include <functional>
-#include <memory>
-#include <thread>
 
 #include "codec/decoder.h"
 #include "common/hextext.h"

@@ -5,10 +5,11 @@
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
-#include <QDir>
-#include <QFile>
 #include <cerrno>
 #include <cstring>
+
+#include <QDir>
+#include <QFile>
 
 #include "common/errors.h"
 #include "store/sqlite.h"

@@ -11,8 +11,9 @@
 // call throws "База данных «…» не открыта: …" instead of touching it.
 #pragma once
 
-#include <QString>
 #include <memory>
+
+#include <QString>
 
 #include "common/clock.h"
 #include "store/deviceregistry.h"

@@ -1,8 +1,9 @@
 // The event journal of the data module.
 #include "store/eventjournal.h"
 
-#include <QHash>
 #include <vector>
+
+#include <QHash>
 
 #include "common/regional.h"
 #include "store/bindvalue.h"

@@ -1,8 +1,9 @@
 // The state history of the data module.
 #include "store/statehistory.h"
 
-#include <QHash>
 #include <vector>
+
+#include <QHash>
 
 #include "codec/decoder.h"
 #include "common/hextext.h"

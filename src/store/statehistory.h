@@ -2,9 +2,10 @@
 // moment (what a panel shows) or as a listing (the history list and the reports).
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 #include "store/storerecords.h"
 

@@ -2,13 +2,14 @@
 // the program folder and the hooks. Internal to the store; callers use DBManager.
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <functional>
-#include <memory>
 
 class Clock;
 namespace sqlite {
