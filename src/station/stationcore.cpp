@@ -38,8 +38,6 @@ StationCore::StationCore(DBManager& db, ModemRequests& modem, const QString& pro
     db_.OnShowProgress = [this](int position, int maximum, const QString& caption, int delay) {
         Q_EMIT progressChanged(position, maximum, caption, delay);
     };
-    // Objects added, renamed or deleted (the receiver holds this back until its commit).
-    db_.OnObjectListChanged = [this] { Q_EMIT objectListChanged(); };
     incoming_ = std::make_unique<IncomingEvents>(db_, folder_, db_.clock());
     BindIncomingEvents();
 }
@@ -48,7 +46,6 @@ StationCore::~StationCore() {
     // Rows written after the core is gone (the exit row) have nobody to show them.
     db_.OnRecentEvent = nullptr;
     db_.OnShowProgress = nullptr;
-    db_.OnObjectListChanged = nullptr;
 }
 
 void StationCore::BindIncomingEvents() {
