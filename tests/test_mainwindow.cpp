@@ -309,7 +309,8 @@ TEST_F(MainWindowTest, UnreadablePanelFileReportsAndLaterLoadsStillWork) {
     // object shown before.
     Select("КНС-042");
     ASSERT_GT(Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItemCount(), 0);
-    EXPECT_NO_THROW(Select("Испорченная"));
+    auto* tree = Find<QTreeWidget>(main.get(), "Tree_ObjectList");
+    ClickRow(tree, FindTreeNode(tree, "Испорченная"));
     EXPECT_TRUE(TakeErrorBox().contains("испорчен.pnlx")) ;
     EXPECT_EQ(main->shownPanel(), nullptr);
     EXPECT_EQ(Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItemCount(), 0);
@@ -335,14 +336,57 @@ TEST_F(MainWindowTest, HistoryShowsTheNewestUpToTheLimitAndRootReloadsDesign) {
         EXPECT_LE(icon, 3);
     }
     PanelForm* before = main->shownPanel();
-    Find<QTreeWidget>(main.get(), "Tree_HistoryList")->setCurrentItem(root->child(5));
+    ClickRow(Find<QTreeWidget>(main.get(), "Tree_HistoryList"), root->child(5));
     EXPECT_EQ(main->shownPanel(), before);  // older values decoded into the same panel
-    Find<QTreeWidget>(main.get(), "Tree_HistoryList")->setCurrentItem(root);
+    ClickRow(Find<QTreeWidget>(main.get(), "Tree_HistoryList"), root);
     QApplication::processEvents();
     ASSERT_NE(main->shownPanel(), nullptr);
     EXPECT_NE(main->shownPanel(), before);  // reloaded as designed
     EXPECT_EQ(core->shown().objectName, "КНС-042");
     EXPECT_EQ(Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItem(0)->childCount(), 10);
+}
+
+// Focus reaching a list makes Qt pick a current row; that is no choice of the operator's and
+// must neither select an object at start nor drop the shown panel to its design values.
+TEST_F(MainWindowTest, FocusAloneNeverChangesWhatThePanelShows) {
+    CopyPanel(kKnsFile);
+    AddObject("КНС-042", "", "Objects/" + kKnsFile);
+    for (int i = 0; i < 3; ++i) AddState(kKnsId, 1, char(0x40 + i));
+    main->show();
+    auto* tree = Find<QTreeWidget>(main.get(), "Tree_ObjectList");
+    auto* history = Find<QTreeWidget>(main.get(), "Tree_HistoryList");
+    auto focus = [](QWidget* w) {
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(w, &in);
+    };
+    focus(tree);
+    EXPECT_FALSE(core->shown().isShown()) << "nothing is selected at start";
+    EXPECT_EQ(main->shownPanel(), nullptr);
+
+    Select("КНС-042");
+    PanelForm* shown = main->shownPanel();
+    ASSERT_NE(shown, nullptr);
+    auto values = [&] {
+        QStringList out;
+        const codec::PanelModel& model = *core->shown().model;
+        for (int i = 0; i < model.count(); ++i)
+            out << model.caption(i) + (model.lampOn(i) ? "*" : "");
+        return out;
+    };
+    const QStringList decoded = values();
+    auto unchanged = [&] { return main->shownPanel() == shown && values() == decoded; };
+    history->setCurrentItem(nullptr);
+    focus(history);
+    focus(tree);
+    focus(shown);
+    EXPECT_TRUE(unchanged()) << "focus moving through the lists and the panel";
+
+    // Keys inside the list are a choice: Down moves to an older state.
+    ClickRow(history, history->topLevelItem(0)->child(0));
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(history, &down);
+    EXPECT_EQ(history->currentItem(), history->topLevelItem(0)->child(1));
+    EXPECT_FALSE(unchanged());
 }
 
 TEST_F(MainWindowTest, IconPassMarksEveryNodeFromTheStore) {

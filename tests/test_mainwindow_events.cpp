@@ -250,8 +250,8 @@ TEST_F(MainWindowEventsTest, StateOfTheShownObjectRefreshesItsPanelAndHistory) {
     EXPECT_NE(PanelTexts(), before);
     // What it shows is what selecting that history row shows.
     const QStringList fresh = PanelTexts();
-    Find<QTreeWidget>(main.get(), "Tree_HistoryList")->setCurrentItem(Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItem(0)->child(1));
-    Find<QTreeWidget>(main.get(), "Tree_HistoryList")->setCurrentItem(Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItem(0)->child(0));
+    ClickRow(Find<QTreeWidget>(main.get(), "Tree_HistoryList"), Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItem(0)->child(1));
+    ClickRow(Find<QTreeWidget>(main.get(), "Tree_HistoryList"), Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItem(0)->child(0));
     EXPECT_EQ(PanelTexts(), fresh);
 }
 

@@ -68,7 +68,7 @@ protected:
     void AllowWrites() { WriteBlock::Release(db->Connection().Handle()); }
     void Choose(const char* name) {
         auto* tree = Find<QTreeWidget>(main.get(), "Tree_ObjectList");
-        tree->setCurrentItem(FindNode(tree, QString::fromUtf8(name)));
+        ClickRow(tree, FindNode(tree, QString::fromUtf8(name)));
     }
     static QTreeWidgetItem* FindNode(QTreeWidget* tree, const QString& name) {
         const auto found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "app/choicetree.h"
 #include "app/errorbox.h"
 #include "app/iconrules.h"
 #include "app/iconthread.h"
@@ -104,13 +105,13 @@ TF_Main::TF_Main(StationCore& core, Clock& clock) : core_(core), clock_(clock), 
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftSplitter = new QSplitter(Qt::Vertical, Panel14);
     leftSplitter->setChildrenCollapsible(false);
-    Tree_ObjectList = new QTreeWidget(leftSplitter);
+    Tree_ObjectList = new ChoiceTree(leftSplitter);
     Tree_ObjectList->setObjectName("Tree_ObjectList");
     Tree_ObjectList->setHeaderHidden(true);
     Tree_ObjectList->setMinimumHeight(40);
     Tree_ObjectList->setIconSize(QSize(26, 20));
     Tree_ObjectList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Tree_HistoryList = new QTreeWidget(leftSplitter);
+    Tree_HistoryList = new ChoiceTree(leftSplitter);
     Tree_HistoryList->setObjectName("Tree_HistoryList");
     Tree_HistoryList->setHeaderHidden(true);
     Tree_HistoryList->setIconSize(QSize(26, 20));
@@ -146,9 +147,10 @@ TF_Main::TF_Main(StationCore& core, Clock& clock) : core_(core), clock_(clock), 
     Timer_NewDataClear = makeTimer("Timer_NewDataClear", 1500, &TF_Main::Timer_NewDataClearTimer);
     Timer_PlayAlarmSnd = makeTimer("Timer_PlayAlarmSnd", 590, &TF_Main::Timer_PlayAlarmSndTimer);
 
-    connect(Tree_ObjectList, &QTreeWidget::currentItemChanged, this,
+    // Only the operator's choice of a row changes what the panel shows; focus never does.
+    connect(Tree_ObjectList, &ChoiceTree::chosen, this,
             Guarded([this](QTreeWidgetItem* node) { Tree_ObjectListChange(node); }));
-    connect(Tree_HistoryList, &QTreeWidget::currentItemChanged, this,
+    connect(Tree_HistoryList, &ChoiceTree::chosen, this,
             Guarded([this](QTreeWidgetItem* item) { Tree_HistoryListChange(item); }));
     BindCore();
 }

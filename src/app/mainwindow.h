@@ -15,6 +15,7 @@ class QLabel;
 class QListWidget;
 class QSplitter;
 class QTimer;
+class ChoiceTree;
 class QTreeWidget;
 class QTreeWidgetItem;
 class Clock;
@@ -48,7 +49,7 @@ public:
 
     // --- Object tree ---
     void RefreshObjectList();
-    // Selects the object's node as the operator's choice does, loading its panel.
+    // Selects the object's node and loads its panel, as the operator's choice does.
     void SelectObjectListItem(const QString& itemName);
 
     // --- Modem link status outputs ---
@@ -121,8 +122,8 @@ private:
     QSize lastArea_;
     QPoint grab_;
 
-    QTreeWidget* Tree_ObjectList;
-    QTreeWidget* Tree_HistoryList;
+    ChoiceTree* Tree_ObjectList;
+    ChoiceTree* Tree_HistoryList;
     PanelArea* PNLXWindow;
     QWidget* Panel14;  // left column
     QSplitter* leftSplitter;

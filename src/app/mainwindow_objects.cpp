@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/choicetree.h"
 #include "app/errorbox.h"
 #include "app/iconrules.h"
 #include "app/mainwindow.h"
@@ -30,10 +31,8 @@ void TF_Main::RefreshObjectList() {
 
 void TF_Main::SelectObjectListItem(const QString& itemName) {
     if (QTreeWidgetItem* node = FindTreeNode(Tree_ObjectList, itemName)) {
-        if (Tree_ObjectList->currentItem() == node)
-            Tree_ObjectListChange(node);
-        else
-            Tree_ObjectList->setCurrentItem(node);
+        Tree_ObjectList->setCurrentItem(node);
+        Tree_ObjectListChange(node);
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QTreeWidget>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -42,4 +44,17 @@ inline QString TakeErrorBox() {
         }
     }
     return {};
+}
+
+// Clicks a row of a tree view as the operator does (the view must be shown).
+inline void ClickRow(QTreeWidget* tree, QTreeWidgetItem* item) {
+    tree->scrollToItem(item);
+    const QPoint at = tree->visualItemRect(item).center();
+    const QPointF global = tree->viewport()->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &release);
 }
