@@ -270,12 +270,22 @@ TEST_F(PanelActionsTest, ErrorsOfAnOperationAreShownAndTheProgramGoesOn) {
     EXPECT_TRUE(RunGuarded([] {}));
 }
 
-TEST_F(PanelActionsTest, BalanceCellAsksForABalanceCheck) {
+// The balance value is often empty and then has no width: the whole cell takes the click.
+TEST_F(PanelActionsTest, AClickAnywhereInTheBalanceCellAsksForABalanceCheck) {
     main->show();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+    auto* label = Find<QLabel>(main.get(), "ST_Balans");
+    QWidget* cell = label->parentWidget();
+    EXPECT_EQ(cell->toolTip(), "Проверить баланс");
+    EXPECT_EQ(cell->cursor().shape(), Qt::PointingHandCursor);
+    auto press = [](QWidget* w, QPoint at) {
+        QMouseEvent e(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Find<QLabel>(main.get(), "ST_Balans"), &press);
+        QApplication::sendEvent(w, &e);
+    };
+    press(cell, QPoint(cell->width() - 3, cell->height() / 2));  // the empty right end
     EXPECT_EQ(modem.balans, 1);
+    press(label, QPoint(0, 0));  // the value itself passes the press on
+    EXPECT_EQ(modem.balans, 2);
 }
 
 }  // namespace

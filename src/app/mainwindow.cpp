@@ -304,15 +304,16 @@ QWidget* TF_Main::BuildTopBar() {
 }
 
 namespace {
-// Clicks on the balance cell ask for a balance check.
-class ClickLabel : public QLabel {
+// A status bar cell; the balance cell takes a click anywhere in it (its labels pass their
+// presses on to it).
+class StatusCell : public QFrame {
 public:
-    using QLabel::QLabel;
+    using QFrame::QFrame;
     std::function<void()> onClick;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override {
-        QLabel::mousePressEvent(e);
+        QFrame::mousePressEvent(e);
         if (onClick) onClick();
     }
 };
@@ -323,7 +324,7 @@ QWidget* TF_Main::BuildStatusBar() {
     Panel16->setObjectName("Panel16");
     Panel16->setFixedHeight(20);
     auto makeCell = [this](const QString& caption, QWidget* value) {
-        auto* cell = new QFrame(Panel16);
+        auto* cell = new StatusCell(Panel16);
         cell->setObjectName(QStringLiteral("StatusCell%1").arg(statusCells_.size()));
         cell->setFrameShape(QFrame::StyledPanel);
         auto* l = new QHBoxLayout(cell);
@@ -333,16 +334,14 @@ QWidget* TF_Main::BuildStatusBar() {
         l->addWidget(value, caption.isEmpty() ? 1 : 0);
         l->addStretch(1);
         statusCells_.append(cell);
+        return cell;
     };
     auto* ComLed1 = new StatusLamp;
     auto* ComLed2 = new StatusLamp;
     CL_ModemConnect = new StatusLamp;
     CL_GSMReg = new StatusLamp;
     ST_GSMSignal = new QLabel;
-    auto* balans = new ClickLabel;
-    balans->setCursor(Qt::PointingHandCursor);
-    balans->onClick = Guarded([this] { core_.RequestBalance(); });
-    ST_Balans = balans;
+    ST_Balans = new QLabel;
     ComLed1->setObjectName("ComLed1");
     ComLed2->setObjectName("ComLed2");
     CL_ModemConnect->setObjectName("CL_ModemConnect");
@@ -354,7 +353,10 @@ QWidget* TF_Main::BuildStatusBar() {
     makeCell("GSM модем", CL_ModemConnect);
     makeCell("Сеть GSM", CL_GSMReg);
     makeCell("Сигнал,%", ST_GSMSignal);
-    makeCell("Баланс", ST_Balans);
+    StatusCell* balans = makeCell("Баланс", ST_Balans);
+    balans->setCursor(Qt::PointingHandCursor);
+    balans->setToolTip("Проверить баланс");
+    balans->onClick = Guarded([this] { core_.RequestBalance(); });
     LayoutStatusCells();
     return Panel16;
 }
@@ -418,7 +420,7 @@ void TF_Main::ApplySettings(const MainSettings& s) {
     }
     setWindowTitle(s.title);
     if (auto* about = windows_.Get<TF_About>(StationWindow::About)) about->setProductTitle(s.title);
-    QApplication::setApplicationDisplayName(s.title);
+    // Not the application's display name: Qt would append it to every window's caption.
 }
 
 MainSettings TF_Main::CurrentSettings() const {
