@@ -1,8 +1,5 @@
 # Main window, its dialogs and the service windows: real widgets on the offscreen platform.
 station_add_test(NAME app_dialogs_test SOURCES test_dialogs.cpp LIBS dialogs service GUI)
-if(TARGET app)
-    station_add_test(NAME app_icons_test SOURCES test_icons.cpp LIBS app GUI)
-    station_add_test(NAME app_mainwindow_test SOURCES test_mainwindow.cpp LIBS app GUI)
-    station_add_test(NAME app_mainwindow_actions_test SOURCES test_mainwindow_actions.cpp LIBS app
-                     GUI)
-endif()
+station_add_test(NAME app_icons_test SOURCES test_icons.cpp LIBS app GUI)
+station_add_test(NAME app_mainwindow_test SOURCES test_mainwindow.cpp LIBS app GUI)
+station_add_test(NAME app_mainwindow_actions_test SOURCES test_mainwindow_actions.cpp LIBS app GUI)

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -23,13 +22,14 @@
 #include "app/statuslamp.h"
 #include "app/storeadapter.h"
 #include "codec/panelmodel.h"
-#include "common/ansi.h"
 #include "common/inifile.h"
 #include "common/programfolder.h"
 #include "service/about.h"
 #include "service/mainoptions.h"
 #include "service/sounds.h"
 #include "store/dbmanager.h"
+#include "support/files.h"
+#include "support/packets.h"
 
 namespace {
 
@@ -42,7 +42,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
         programfolder::SetPath(home.path());
-        QDir(home.path()).mkpath("Objects");
         db = std::make_unique<DBManager>(home.path());
         db->Clock = [this] { return now; };
         db->DataModuleCreate();
@@ -68,23 +67,11 @@ protected:
         db->AddObject(name, parent.isEmpty() ? "0" : db->GetObjectID(parent), file, devices);
         return db->GetObjectID(name);
     }
-    void CopyPanel(const QString& name) {
-        ASSERT_TRUE(QFile::copy(QString(PANEL_FIXTURES_DIR) + "/" + name,
-                                home.filePath("Objects/" + name)));
-    }
-    // A packet of `size` bytes of `fill`, ending in the trailer of `id` with the status byte.
-    QString Packet(const QString& id, int status, char fill = '\x35', int size = 160) {
-        QByteArray bytes(size - 9, fill);
-        bytes.append(char(0));       // interval
-        bytes.append(char(status));  // status
-        bytes.append(QByteArray::fromHex(id.toLatin1()));
-        bytes.append(char(0));
-        return ansi::Decode(bytes);
-    }
+    void CopyPanel(const QString& name) { ASSERT_FALSE(home.addPanel(name).isEmpty()); }
     void AddState(const QString& id, int status, char fill = '\x35') {
         now = now.addSecs(60);
         db->AddState(id, now.toString("dd.MM.yyyy"), now.toString("HH:mm:ss"),
-                     Packet(id, status, fill),
+                     StateSms(id, status, fill),
                      QString::number(2 * (status & 1) + ((status >> 1) & 1)));
     }
     QTreeWidgetItem* Select(const QString& name) {
@@ -98,7 +85,7 @@ protected:
         return out;
     }
 
-    QTemporaryDir home;
+    TempProgramFolder home;
     QDateTime now{QDate(2026, 12, 1), QTime(8, 0, 0)};
     std::unique_ptr<DBManager> db;
     std::unique_ptr<DBStationStore> store;

@@ -5,7 +5,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -13,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -31,6 +29,7 @@
 #include "dialogs/senddataconfig.h"
 #include "panelview/panelview.h"
 #include "store/dbmanager.h"
+#include "support/files.h"
 
 namespace {
 
@@ -52,7 +51,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
         programfolder::SetPath(home.path());
-        QDir(home.path()).mkpath("Objects");
         db = std::make_unique<DBManager>(home.path());
         db->DataModuleCreate();
         store = std::make_unique<DBStationStore>(*db);
@@ -77,8 +75,7 @@ protected:
         db.reset();
     }
     void AddPanelObject(const QString& name, const QString& fixture) {
-        ASSERT_TRUE(QFile::copy(QString(PANEL_FIXTURES_DIR) + "/" + fixture,
-                                home.filePath("Objects/" + fixture)));
+        ASSERT_FALSE(home.addPanel(fixture).isEmpty());
         db->AddObject(name, "0", "Objects/" + fixture, "");
     }
     PanelForm* Show(const QString& name) {
@@ -102,7 +99,7 @@ protected:
         return n ? main->EventsSmartList->item(n - 1)->text() : QString();
     }
 
-    QTemporaryDir home;
+    TempProgramFolder home;
     std::unique_ptr<DBManager> db;
     std::unique_ptr<DBStationStore> store;
     std::unique_ptr<TF_Main> main;

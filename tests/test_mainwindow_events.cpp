@@ -5,14 +5,12 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -20,13 +18,14 @@
 #include "app/mainwindow.h"
 #include "app/objecttree.h"
 #include "app/storeadapter.h"
-#include "common/ansi.h"
 #include "common/programfolder.h"
 #include "events/incomingevents.h"
 #include "modem/linkevents.h"
 #include "service/mainoptions.h"
 #include "service/sounds.h"
 #include "store/dbmanager.h"
+#include "support/files.h"
+#include "support/packets.h"
 
 namespace {
 
@@ -40,25 +39,12 @@ constexpr int kRed = 255;
 constexpr int kGreen = 32768;
 constexpr int kGrey = 15658734;
 
-// The SMS text the modem thread hands over: `size` octets of `fill`, then the trailer.
-QString Sms(const QString& id, int status, char fill = '\x35', int size = 160) {
-    QByteArray bytes(size - 9, fill);
-    bytes.append(char(0));  // interval
-    bytes.append(char(status));
-    bytes.append(QByteArray::fromHex(id.toLatin1()));
-    bytes.append(char(0));
-    return ansi::Decode(bytes);
-}
-
 class MainWindowEventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
         programfolder::SetPath(home.path());
-        QDir(home.path()).mkpath("Objects");
-        QDir(home.path()).mkpath("Src");
-        ASSERT_TRUE(QFile::copy(QString(PANEL_FIXTURES_DIR) + "/" + kKnsFile,
-                                home.filePath("Objects/" + kKnsFile)));
+        ASSERT_FALSE(home.addPanel(kKnsFile).isEmpty());
         db = std::make_unique<DBManager>(home.path());
         db->Clock = [this] { return now; };
         db->DataModuleCreate();
@@ -97,7 +83,7 @@ protected:
         now = now.addSecs(60);
         // Each message carries its own network stamp, as a real one does.
         main->OnModemSMS(phone, now.toString("dd.MM.yy"), now.toString("HH:mm:ss"),
-                         Sms(id, status, fill));
+                         StateSms(id, status, fill));
     }
     QListWidgetItem* NewestLine() const {
         const int n = main->EventsSmartList->count();
@@ -122,7 +108,7 @@ protected:
         return root ? root->childCount() : -1;
     }
 
-    QTemporaryDir home;
+    TempProgramFolder home;
     QDateTime now{QDate(2026, 12, 12), QTime(10, 0, 0)};
     std::unique_ptr<DBManager> db;
     std::unique_ptr<DBStationStore> store;
@@ -268,7 +254,7 @@ TEST_F(MainWindowEventsTest, OlderMessageChangesNeitherTheWindowNorTheMarkers) {
     const int lines = main->EventsSmartList->count();
     const int rows = HistoryRows();
     now = now.addSecs(-3600);  // the computer's clock was set back
-    main->OnModemSMS(kKnsPhone, "", "", Sms(kKns, 0x03));
+    main->OnModemSMS(kKnsPhone, "", "", StateSms(kKns, 0x03));
     EXPECT_FALSE(BannerShown());
     EXPECT_EQ(main->EventsSmartList->count(), lines);
     EXPECT_EQ(HistoryRows(), rows);

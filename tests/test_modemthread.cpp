@@ -13,11 +13,7 @@
 #include "common/hextext.h"
 #include "support/fakeport.h"
 #include "modem/pdu.h"
-
-// Failures show texts, not bytes.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+#include "support/printers.h"
 
 namespace {
 
