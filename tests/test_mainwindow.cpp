@@ -277,14 +277,12 @@ TEST_F(MainWindowTest, MissingPanelFileEmptiesPanelAndHistory) {
 
 TEST_F(MainWindowTest, UnreadablePanelFileReportsAndLaterLoadsStillWork) {
     CopyPanel(kKnsFile);
-    QFile bad(home.filePath("Objects/испорчен.pnlx"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("TPF0 not really a panel");
-    bad.close();
+    const QString bad = home.filePath("Objects/испорчен.pnlx");
+    ASSERT_TRUE(WriteBytes(bad, "TPF0 not really a panel"));
     AddObject("Испорченная", "", "Objects/испорчен.pnlx");
     AddObject("КНС-042", "", "Objects/" + kKnsFile);
     main->show();
-    EXPECT_ANY_THROW(main->LoadPNLXForm(bad.fileName(), main->PNLXWindow, true));
+    EXPECT_ANY_THROW(main->LoadPNLXForm(bad, main->PNLXWindow, true));
     EXPECT_EQ(main->shownPanel(), nullptr);
     // Through the tree: the error escapes to the handler and the history is not left over
     // from the object shown before.
