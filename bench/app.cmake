@@ -1,4 +1,2 @@
 # The icon pass of the main window over a large tree.
-if(TARGET app)
-    station_add_bench(NAME app_bench SOURCES app_bench.cpp LIBS app)
-endif()
+station_add_bench(NAME app_bench SOURCES app_bench.cpp LIBS app)

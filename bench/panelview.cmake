@@ -1,4 +1,2 @@
 # Panel view: building the widgets of a large panel.
-if(TARGET panelview)
-    station_add_bench(NAME panelview_bench SOURCES panelview_bench.cpp LIBS panelview codec pnlx)
-endif()
+station_add_bench(NAME panelview_bench SOURCES panelview_bench.cpp LIBS panelview codec pnlx)

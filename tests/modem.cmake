@@ -1,8 +1,3 @@
 # Modem engine: PDU codec with "stationctl pdu", and the worker against a scripted port and a fake clock.
-if(TARGET modem)
-    station_add_test(NAME pdu_test SOURCES test_pdu.cpp LIBS modem)
-    if(TARGET stationctl)
-        add_dependencies(pdu_test stationctl)
-    endif()
-    station_add_test(NAME modemthread_test SOURCES test_modemthread.cpp LIBS modem)
-endif()
+station_add_test(NAME pdu_test SOURCES test_pdu.cpp LIBS modem TOOLS stationctl)
+station_add_test(NAME modemthread_test SOURCES test_modemthread.cpp LIBS modem)

@@ -1,17 +1,9 @@
 # Modem outside world: the POSIX serial port, the link and its settings window, runs against
 # the simulator.
-if(TARGET modem)
-    station_add_test(NAME serialport_test SOURCES test_serialport.cpp LIBS modem)
-    station_add_test(NAME modemlink_test SOURCES test_modemlink.cpp LIBS modem Qt6::Test)
-endif()
-if(TARGET modemwin)
-    station_add_test(NAME fmodem_test SOURCES test_fmodem.cpp LIBS modemwin GUI)
-endif()
-if(TARGET modem AND TARGET gsm-modem-sim)
-    station_add_test(NAME modem_integration_test SOURCES test_modem_integration.cpp LIBS modem)
-    add_dependencies(modem_integration_test gsm-modem-sim)
-endif()
-if(TARGET modem AND TARGET gsmsim)
-    station_add_test(NAME modem_sim_test SOURCES test_modem_integration_sim.cpp LIBS modem gsmsim)
-    add_dependencies(modem_sim_test gsm-modem-sim)
-endif()
+station_add_test(NAME serialport_test SOURCES test_serialport.cpp LIBS modem)
+station_add_test(NAME modemlink_test SOURCES test_modemlink.cpp LIBS modem Qt6::Test)
+station_add_test(NAME fmodem_test SOURCES test_fmodem.cpp LIBS modemwin GUI)
+station_add_test(NAME modem_integration_test SOURCES test_modem_integration.cpp LIBS modem
+                 TOOLS gsm-modem-sim)
+station_add_test(NAME modem_sim_test SOURCES test_modem_integration_sim.cpp LIBS modem gsmsim
+                 TOOLS gsm-modem-sim)

@@ -1,5 +1,2 @@
 # Sun calculation and the "stationctl sun" command.
-station_add_test(NAME suncalc_test SOURCES test_suncalc.cpp LIBS suncalc common)
-if(TARGET stationctl)
-    add_dependencies(suncalc_test stationctl)
-endif()
+station_add_test(NAME suncalc_test SOURCES test_suncalc.cpp LIBS suncalc common TOOLS stationctl)

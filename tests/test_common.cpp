@@ -1,5 +1,4 @@
 // Hex text, the code page, regional formats and INI files.
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 #include "common/inifile.h"
 #include "common/programfolder.h"
 #include "common/regional.h"
+#include "support/files.h"
 
 TEST(CommonAnsi, EveryByteSurvivesTheRoundTrip) {
     QByteArray all;
@@ -100,16 +100,8 @@ class CommonIni : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString path() const { return dir.filePath("Config.ini"); }
-    void writeRaw(const QByteArray& bytes) {
-        QFile f(path());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray readRaw() {
-        QFile f(path());
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        return f.readAll();
-    }
+    void writeRaw(const QByteArray& bytes) { ASSERT_TRUE(WriteBytes(path(), bytes)); }
+    QByteArray readRaw() const { return ReadBytes(path()); }
 };
 
 TEST_F(CommonIni, MissingFileSectionKeyOrNumberGivesDefault) {

@@ -6,17 +6,10 @@
 
 #include "codec/conversions.h"
 #include "common/hextext.h"
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+#include "support/printers.h"
+#include "support/text.h"
 
 namespace {
-
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 TEST(HexText, SharedHelpersRoundTheExamples) {
     EXPECT_EQ(AnsiToHex("abc"), "616263");

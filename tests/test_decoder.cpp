@@ -8,19 +8,14 @@
 #include "codec/decoder.h"
 #include "codec/panelmodel.h"
 #include "common/hextext.h"
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+#include "support/files.h"
+#include "support/printers.h"
+#include "support/text.h"
 
 namespace {
 
 using codec::PanelModel;
 using Hint = std::vector<std::pair<QString, QString>>;
-
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 const QString kId = "01A1B2C3D4E5";
 
@@ -709,10 +704,6 @@ TEST(DecodeObservers, EveryChangedElementIsReported) {
 
 // --- Fixture panels ----------------------------------------------------------------------
 
-QString FixturePath(const char* name) {
-    return QString(PANEL_FIXTURES_DIR) + '/' + QString::fromUtf8(name);
-}
-
 int ByName(const PanelModel& panel, const char* elementName) {
     const int index = panel.FindElementByName(U(elementName));
     EXPECT_GE(index, 0) << elementName;
@@ -720,7 +711,7 @@ int ByName(const PanelModel& panel, const char* elementName) {
 }
 
 TEST(DecodeFixtures, CabinetTemplateShowsAPacket) {
-    PanelModel panel = PanelModel::Load(FixturePath("Шкаф[A1B2C3].pnlx"));
+    PanelModel panel = PanelModel::Load(PanelFixture("Шкаф[A1B2C3].pnlx"));
     // Byte 1: pumps 1 and 2 running, door open, mains (bit 8); byte 2: mode 01; byte 3: 35;
     // bytes 4-5: pressure 0x0190 = 400 × 0,01; 6-7: current 0x007D = 125 × 0,1;
     // 8-11: 150 minutes; 12-15: single 21,5; 16-19 and 20-23: 1234,0 and 0,5;
@@ -774,7 +765,7 @@ TEST(DecodeFixtures, CabinetTemplateShowsAPacket) {
 }
 
 TEST(DecodeFixtures, PumpStationTakesBothPacketTypes) {
-    PanelModel panel = PanelModel::Load(FixturePath("КНС-042[00002A5B6C7D].pnlx"));
+    PanelModel panel = PanelModel::Load(PanelFixture("КНС-042[00002A5B6C7D].pnlx"));
     QStringList ids, counts;
     panel.CollectPackIDs(ids, counts);
     ASSERT_EQ(ids, (QStringList{"01002A5B6C7D", "03002A5B6C7D"}));
@@ -817,7 +808,7 @@ TEST(DecodeFixtures, PumpStationTakesBothPacketTypes) {
 }
 
 TEST(DecodeFixtures, ZeroPacketsClearEveryField) {
-    PanelModel panel = PanelModel::Load(FixturePath("Шкаф[A1B2C3].pnlx"));
+    PanelModel panel = PanelModel::Load(PanelFixture("Шкаф[A1B2C3].pnlx"));
     codec::DecodePackets(
         panel, {codec::ZeroPacketText("010000000000"), codec::ZeroPacketText("050000000000")});
     struct Case {
@@ -844,10 +835,10 @@ TEST(DecodeFixtures, ZeroPacketsClearEveryField) {
 }
 
 TEST(DecodeFixtures, TrickyPanelFailsOnTheWrongClassAndIgnoresLowerCase) {
-    PanelModel panel = PanelModel::Load(FixturePath("Щит учёта[7E57AB].pnlx"));
+    PanelModel panel = PanelModel::Load(PanelFixture("Щит учёта[7E57AB].pnlx"));
     EXPECT_THROW(codec::DecodePackets(panel, {codec::ZeroPacketText("020000000000")}),
                  InvalidClassError);
-    PanelModel again = PanelModel::Load(FixturePath("Щит учёта[7E57AB].pnlx"));
+    PanelModel again = PanelModel::Load(PanelFixture("Щит учёта[7E57AB].pnlx"));
     // Neither the lower-case identifier nor the upper-case form of it reaches the wrong class.
     EXPECT_NO_THROW(codec::DecodePackets(
         again, {codec::ZeroPacketText("0A0000000000"), codec::ZeroPacketText("05FFFFFFFFFF")}));

@@ -2,34 +2,11 @@
 // them.
 #include <gtest/gtest.h>
 
-#include <QProcess>
+#include "support/files.h"
+#include "support/text.h"
+#include "support/tools.h"
 
 namespace {
-
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-struct ToolRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun Stationctl(const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral(BIN_DIR "/stationctl"), args);
-    ToolRun run;
-    if (!process.waitForFinished(60000)) return run;
-    run.code = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-QString Fixture(const char* name) {
-    return QString(PANEL_FIXTURES_DIR) + '/' + QString::fromUtf8(name);
-}
 
 // The line of the listing that names the element.
 QString LineOf(const QString& out, const QString& element) {
@@ -42,8 +19,8 @@ QString LineOf(const QString& out, const QString& element) {
 TEST(PanelDecodeCommand, ListsEveryBoundElementWithItsValue) {
     const QString packet = "9301350190007D0000009641AC0000449A40003F000000DEADBEEF" +
                            QString("76312E322E332D72") + " 18 02 010000000000 00";
-    const ToolRun run =
-        Stationctl({"panel", "decode", Fixture("Шкаф[A1B2C3].pnlx"), packet, "zero:050000000000"});
+    const ToolRun run = RunStationctl(
+        {"panel", "decode", PanelFixture("Шкаф[A1B2C3].pnlx"), packet, "zero:050000000000"});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_TRUE(
         run.out.contains(U("Пакет 1: 44 байта, идентификатор 010000000000, состояние 1 "
@@ -68,12 +45,13 @@ TEST(PanelDecodeCommand, ListsEveryBoundElementWithItsValue) {
 }
 
 TEST(PanelDecodeCommand, ReportsBadInputAndDecodingFailures) {
-    const ToolRun bad = Stationctl({"panel", "decode", Fixture("Шкаф[A1B2C3].pnlx"), "01XZ"});
+    const ToolRun bad =
+        RunStationctl({"panel", "decode", PanelFixture("Шкаф[A1B2C3].pnlx"), "01XZ"});
     EXPECT_EQ(bad.code, 2);
     EXPECT_TRUE(bad.err.contains(U("шестнадцатеричной"))) << bad.err.toStdString();
 
-    const ToolRun wrong =
-        Stationctl({"panel", "decode", Fixture("Щит учёта[7E57AB].pnlx"), "zero:020000000000"});
+    const ToolRun wrong = RunStationctl(
+        {"panel", "decode", PanelFixture("Щит учёта[7E57AB].pnlx"), "zero:020000000000"});
     EXPECT_EQ(wrong.code, 1);
     EXPECT_TRUE(wrong.err.contains("Panel_WrongClass")) << wrong.err.toStdString();
     EXPECT_TRUE(wrong.out.contains(U("Компонент"))) << "values up to the failure are listed";
@@ -81,9 +59,9 @@ TEST(PanelDecodeCommand, ReportsBadInputAndDecodingFailures) {
 
 TEST(PanelEncodeCommand, SetsEditorsByNameAndPrintsTheCommand) {
     const ToolRun run =
-        Stationctl({"panel", "encode", Fixture("Шкаф[A1B2C3].pnlx"), U("Записать уставки"),
-                    U("Уставка давления=12.5"), U("Режим работы=Дистанционный"),
-                    U("Автозапуск после пропадания сети=нет"), U("Широта объекта=-55,45")});
+        RunStationctl({"panel", "encode", PanelFixture("Шкаф[A1B2C3].pnlx"), U("Записать уставки"),
+                       U("Уставка давления=12.5"), U("Режим работы=Дистанционный"),
+                       U("Автозапуск после пропадания сети=нет"), U("Широта объекта=-55,45")});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     const QStringList lines = run.out.split('\n');
     EXPECT_EQ(lines.value(0), "05A11A2B04E23FA00000F2EF0002");
@@ -107,8 +85,8 @@ TEST(PanelEncodeCommand, SetsEditorsByNameAndPrintsTheCommand) {
          "не является числом"},
     };
     for (const Case& c : cases) {
-        const ToolRun failed =
-            Stationctl(QStringList{"panel", "encode", Fixture("Шкаф[A1B2C3].pnlx")} + c.args);
+        const ToolRun failed = RunStationctl(
+            QStringList{"panel", "encode", PanelFixture("Шкаф[A1B2C3].pnlx")} + c.args);
         EXPECT_EQ(failed.code, 2) << c.name;
         EXPECT_TRUE(failed.err.contains(U(c.error))) << c.name << ": " << failed.err.toStdString();
     }

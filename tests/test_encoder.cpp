@@ -7,19 +7,14 @@
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec/panelmodel.h"
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+#include "support/files.h"
+#include "support/printers.h"
+#include "support/text.h"
 
 namespace {
 
 using codec::PanelModel;
 using Hint = std::vector<std::pair<QString, QString>>;
-
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 const QString kButtonName = U("Записать");
 
@@ -256,13 +251,9 @@ TEST(EncodeCommand, WrongClassOfAnEditorFails) {
 
 // --- Fixture panels ----------------------------------------------------------------------
 
-QString FixturePath(const char* name) {
-    return QString(PANEL_FIXTURES_DIR) + '/' + QString::fromUtf8(name);
-}
-
 TEST(EncodeFixtures, CabinetSettingsFromStoredValues) {
     for (const char* file : {"Шкаф[A1B2C3].pnlx", "Шкаф[01000AD4E5F6].pnlx"}) {
-        PanelModel panel = PanelModel::Load(FixturePath(file));
+        PanelModel panel = PanelModel::Load(PanelFixture(file));
         const int button = codec::FindSendButton(panel, U("Записать уставки"));
         ASSERT_GE(button, 0) << file;
         // 1A2B | 4,5 / 0,01 = 450 | single 1,25 | 55,45 = 3345 min | bit 1 | Автоматический.
@@ -280,7 +271,7 @@ TEST(EncodeFixtures, CabinetSettingsFromStoredValues) {
 
 TEST(EncodeFixtures, DecodedValuesEncodeBack) {
     // A settings packet shown on the panel and sent back unchanged gives the same bytes.
-    PanelModel panel = PanelModel::Load(FixturePath("Шкаф[A1B2C3].pnlx"));
+    PanelModel panel = PanelModel::Load(PanelFixture("Шкаф[A1B2C3].pnlx"));
     const QString settings =
         "C0DE"
         "0190"
@@ -296,7 +287,7 @@ TEST(EncodeFixtures, DecodedValuesEncodeBack) {
 }
 
 TEST(EncodeFixtures, LightingSettingsStoredAndDecoded) {
-    PanelModel panel = PanelModel::Load(FixturePath("Освещение-018[000012C0FFEE].pnlx"));
+    PanelModel panel = PanelModel::Load(PanelFixture("Освещение-018[000012C0FFEE].pnlx"));
     const int button = codec::FindSendButton(panel, U("Записать настройки освещения"));
     ASSERT_GE(button, 0);
     // 55,45 | 37,37 | zone 3 | sunrise -15 | sunset 20 | no auto change | Зима | 18,30.
@@ -329,7 +320,7 @@ TEST(EncodeFixtures, LightingSettingsStoredAndDecoded) {
 }
 
 TEST(EncodeFixtures, TrickyPanelCombinesBitsOnOneByte) {
-    PanelModel panel = PanelModel::Load(FixturePath("Щит учёта[7E57AB].pnlx"));
+    PanelModel panel = PanelModel::Load(PanelFixture("Щит учёта[7E57AB].pnlx"));
     const int button = codec::FindSendButton(panel, U("Отправить"));
     ASSERT_GE(button, 0);
     // −0,5 / −0,5 = 1 at byte 2; bits 1 and 8 on byte 1 (both checked) after it; the list

@@ -209,7 +209,7 @@ TEST_F(EventsEndToEndTest, AMessageStaysInTheModemUntilTheDatabaseTakesIt) {
 TEST(DemoRunnerTest, DemoControllersReportThroughTheSimulator) {
     DemoRunner demo;
     // A long interval: the test injects the reports itself, one by one, instead of waiting.
-    const QString terminal = demo.Start(QStringLiteral(BIN_DIR "/gsm-modem-sim"), 3600 * 1000);
+    const QString terminal = demo.Start(ModemSimPath(), 3600 * 1000);
     ASSERT_FALSE(terminal.isEmpty()) << demo.Error().toStdString();
     ModemSettings settings;
     DemoRunner::PointSettings(settings, terminal);

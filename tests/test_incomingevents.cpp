@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include "codec/decoder.h"
 #include "codec/panelmodel.h"
@@ -15,7 +13,9 @@
 #include "modem/linkevents.h"
 #include "store/dbmanager.h"
 #include "store/sqlite.h"
+#include "support/files.h"
 #include "support/manualclock.h"
+#include "support/packets.h"
 #include "support/writeblock.h"
 
 namespace {
@@ -25,15 +25,6 @@ const QString kPump = "020000000002";    // type 02, object "Насосная"
 const QString kBoilerPhone = "+79000000001";
 const QString kPumpPhone = "+79000000002";
 
-// Packet text: data octets, then interval, status, identifier and the last octet.
-QString Packet(const QString& id, int status, int interval = 0, const QString& data = "0000") {
-    return data +
-           QString("%1%2")
-               .arg(interval, 2, 16, QChar('0'))
-               .arg(status, 2, 16, QChar('0'))
-               .toUpper() +
-           id + "00";
-}
 // The SMS text the modem thread hands over: one character per octet.
 QString Sms(const QString& hex) {
     return ansi::Decode(QByteArray::fromHex(hex.toLatin1()));
@@ -54,8 +45,6 @@ class IncomingEventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath("Src");
-        QDir(dir.path()).mkpath("Objects");
         db = std::make_unique<DBManager>(dir.path(), clock);
         db->OnRecentEvent = [this](const QString& line, int colour) {
             calls << QString("line %1 %2").arg(colour).arg(line.section(": ", 1));
@@ -82,9 +71,7 @@ protected:
         db.reset();
     }
 
-    void AddTemplate(const QString& name) {
-        ASSERT_TRUE(QFile::copy(PANEL_FIXTURES_DIR "/" + name, dir.filePath("Src/" + name)));
-    }
+    void AddTemplate(const QString& name) { dir.addPanel(name, QStringLiteral("Src")); }
 
     // Journal rows written after the mark.
     qint64 Mark() { return Count("SELECT max(ID) FROM main.Events"); }
@@ -120,7 +107,7 @@ protected:
                 db->devices().GetDeviceSvCheckInterval(id)};
     }
 
-    QTemporaryDir dir;
+    TempProgramFolder dir;
     ManualClock clock;
     std::unique_ptr<DBManager> db;
     std::unique_ptr<IncomingEvents> events;
@@ -252,7 +239,7 @@ TEST_F(IncomingEventsTest, ANonAlarmStateAcknowledgesTheAlarmOfAnotherDevice) {
 }
 
 TEST_F(IncomingEventsTest, AShownPanelOfTheDeviceIsRefilledWithTheStoredStates) {
-    const QString panelFile = PANEL_FIXTURES_DIR "/КНС-042[00002A5B6C7D].pnlx";
+    const QString panelFile = PanelFixture("КНС-042[00002A5B6C7D].pnlx");
     const QString id = "01002A5B6C7D";
     db->objects().AddObject("КНС-042", "0", panelFile, id + "\r\n");
     db->devices().AddDevice(id, "+79000000042", "", "", "");

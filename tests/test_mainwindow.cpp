@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -26,14 +25,15 @@
 #include "app/stationapp.h"
 #include "app/statuslamp.h"
 #include "codec/panelmodel.h"
-#include "common/ansi.h"
 #include "common/inifile.h"
 #include "common/programfolder.h"
 #include "service/about.h"
 #include "service/mainoptions.h"
 #include "service/sounds.h"
 #include "store/dbmanager.h"
+#include "support/files.h"
 #include "support/manualclock.h"
+#include "support/packets.h"
 
 namespace {
 
@@ -46,7 +46,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
         programfolder::SetPath(home.path());
-        QDir(home.path()).mkpath("Objects");
         db = std::make_unique<DBManager>(home.path(), clock);
         core = std::make_unique<StationCore>(*db, modem, home.path());
         main = std::make_unique<TF_Main>(*core, clock);
@@ -69,24 +68,12 @@ protected:
                                 file, devices);
         return db->objects().GetObjectID(name);
     }
-    void CopyPanel(const QString& name) {
-        ASSERT_TRUE(QFile::copy(QString(PANEL_FIXTURES_DIR) + "/" + name,
-                                home.filePath("Objects/" + name)));
-    }
-    // A packet of `size` bytes of `fill`, ending in the trailer of `id` with the status byte.
-    QString Packet(const QString& id, int status, char fill = '\x35', int size = 160) {
-        QByteArray bytes(size - 9, fill);
-        bytes.append(char(0));       // interval
-        bytes.append(char(status));  // status
-        bytes.append(QByteArray::fromHex(id.toLatin1()));
-        bytes.append(char(0));
-        return ansi::Decode(bytes);
-    }
+    void CopyPanel(const QString& name) { ASSERT_FALSE(home.addPanel(name).isEmpty()); }
     void AddState(const QString& id, int status, char fill = '\x35') {
         clock.advanceSecs(60);
         const QDateTime now = clock.Now();
         db->states().AddState(id, now.toString("dd.MM.yyyy"), now.toString("HH:mm:ss"),
-                              Packet(id, status, fill),
+                              StateSms(id, status, fill),
                               QString::number(2 * (status & 1) + ((status >> 1) & 1)));
     }
     QTreeWidgetItem* Select(const QString& name) {
@@ -100,7 +87,7 @@ protected:
         return out;
     }
 
-    QTemporaryDir home;
+    TempProgramFolder home;
     ManualClock clock{QDateTime(QDate(2026, 12, 1), QTime(8, 0, 0))};
     std::unique_ptr<DBManager> db;
     RecordingModem modem;
@@ -296,10 +283,8 @@ TEST_F(MainWindowTest, MissingPanelFileEmptiesPanelAndHistory) {
 
 TEST_F(MainWindowTest, UnreadablePanelFileReportsAndLaterLoadsStillWork) {
     CopyPanel(kKnsFile);
-    QFile bad(home.filePath("Objects/испорчен.pnlx"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("TPF0 not really a panel");
-    bad.close();
+    const QString bad = home.filePath("Objects/испорчен.pnlx");
+    ASSERT_TRUE(WriteBytes(bad, "TPF0 not really a panel"));
     AddObject("Испорченная", "", "Objects/испорчен.pnlx");
     AddObject("КНС-042", "", "Objects/" + kKnsFile);
     main->show();

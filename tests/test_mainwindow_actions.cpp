@@ -5,7 +5,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -13,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -33,6 +31,7 @@
 #include "dialogs/senddataconfig.h"
 #include "panelview/panelview.h"
 #include "store/dbmanager.h"
+#include "support/files.h"
 
 namespace {
 
@@ -41,7 +40,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
         programfolder::SetPath(home.path());
-        QDir(home.path()).mkpath("Objects");
         db = std::make_unique<DBManager>(home.path());
         core = std::make_unique<StationCore>(*db, modem, home.path());
         main = std::make_unique<TF_Main>(*core, clock);
@@ -59,8 +57,7 @@ protected:
     }
     void Tick(const char* timer) { QMetaObject::invokeMethod(Find<QTimer>(main.get(), timer), "timeout"); }
     void AddPanelObject(const QString& name, const QString& fixture) {
-        ASSERT_TRUE(QFile::copy(QString(PANEL_FIXTURES_DIR) + "/" + fixture,
-                                home.filePath("Objects/" + fixture)));
+        ASSERT_FALSE(home.addPanel(fixture).isEmpty());
         db->objects().AddObject(name, "0", "Objects/" + fixture, "");
     }
     PanelForm* Show(const QString& name) {
@@ -84,7 +81,7 @@ protected:
         return n ? Find<QListWidget>(main.get(), "EventsSmartList")->item(n - 1)->text() : QString();
     }
 
-    QTemporaryDir home;
+    TempProgramFolder home;
     std::unique_ptr<DBManager> db;
     ManualClock clock;
     std::unique_ptr<StationCore> core;

@@ -5,14 +5,12 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -28,7 +26,9 @@
 #include "service/mainoptions.h"
 #include "service/sounds.h"
 #include "store/dbmanager.h"
+#include "support/files.h"
 #include "support/manualclock.h"
+#include "support/packets.h"
 
 namespace {
 
@@ -42,25 +42,12 @@ constexpr int kRed = 255;
 constexpr int kGreen = 32768;
 constexpr int kGrey = 15658734;
 
-// The SMS text the modem thread hands over: `size` octets of `fill`, then the trailer.
-QString Sms(const QString& id, int status, char fill = '\x35', int size = 160) {
-    QByteArray bytes(size - 9, fill);
-    bytes.append(char(0));  // interval
-    bytes.append(char(status));
-    bytes.append(QByteArray::fromHex(id.toLatin1()));
-    bytes.append(char(0));
-    return ansi::Decode(bytes);
-}
-
 class MainWindowEventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
         programfolder::SetPath(home.path());
-        QDir(home.path()).mkpath("Objects");
-        QDir(home.path()).mkpath("Src");
-        ASSERT_TRUE(QFile::copy(QString(PANEL_FIXTURES_DIR) + "/" + kKnsFile,
-                                home.filePath("Objects/" + kKnsFile)));
+        ASSERT_FALSE(home.addPanel(kKnsFile).isEmpty());
         db = std::make_unique<DBManager>(home.path(), clock);
         db->DataModuleCreate();
         db->objects().AddObject("КНС-042", "0", "Objects/" + kKnsFile, kKns + "\r\n");
@@ -90,7 +77,7 @@ protected:
         const QDateTime now = clock.Now();
         // Each message carries its own network stamp, as a real one does.
         core->OnModemSMS(phone, now.toString("dd.MM.yy"), now.toString("HH:mm:ss"),
-                         Sms(id, status, fill));
+                         StateSms(id, status, fill));
     }
     QListWidgetItem* NewestLine() const {
         const int n = Find<QListWidget>(main.get(), "EventsSmartList")->count();
@@ -115,7 +102,7 @@ protected:
         return root ? root->childCount() : -1;
     }
 
-    QTemporaryDir home;
+    TempProgramFolder home;
     ManualClock clock;
     std::unique_ptr<DBManager> db;
     RecordingModem modem;
@@ -262,7 +249,7 @@ TEST_F(MainWindowEventsTest, OlderMessageChangesNeitherTheWindowNorTheMarkers) {
     const int lines = Find<QListWidget>(main.get(), "EventsSmartList")->count();
     const int rows = HistoryRows();
     clock.advanceSecs(-3600);  // the computer's clock was set back
-    core->OnModemSMS(kKnsPhone, "", "", Sms(kKns, 0x03));
+    core->OnModemSMS(kKnsPhone, "", "", StateSms(kKns, 0x03));
     EXPECT_FALSE(BannerShown());
     EXPECT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->count(), lines);
     EXPECT_EQ(HistoryRows(), rows);

@@ -3,7 +3,6 @@
 // handling of the modem settings file.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
@@ -25,6 +24,7 @@
 #include "common/inifile.h"
 #include "common/programfolder.h"
 #include "support/e2erig.h"
+#include "support/files.h"
 
 namespace {
 
@@ -56,14 +56,10 @@ TEST(DemoModeTest, PointsTheModemSettingsAtTheSimulatorForOneSession) {
         QTemporaryDir home;
         ASSERT_TRUE(home.isValid());
         const QString config = home.filePath("ModemConfig.ini");
-        if (!row.file.isEmpty()) {
-            QFile f(config);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(row.file);
-        }
+        if (!row.file.isEmpty()) ASSERT_TRUE(WriteBytes(config, row.file));
         {
             DemoMode demo;
-            ASSERT_TRUE(demo.Start(BIN_DIR "/gsm-modem-sim", config, 3600 * 1000))
+            ASSERT_TRUE(demo.Start(ModemSimPath(), config, 3600 * 1000))
                 << demo.Error().toStdString();
             EXPECT_TRUE(QFile::exists(demo.TerminalPath()));
             EXPECT_EQ(ConfigValue(config, "Port"), demo.TerminalPath());
@@ -100,18 +96,13 @@ TEST(StationStartTest, MissingObjectPanelsComeBackFromTemplatesAtStart) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        QTemporaryDir home;
+        TempProgramFolder home;
         ASSERT_TRUE(home.isValid());
         programfolder::SetPath(home.path());
-        QDir(home.path()).mkpath("Objects");
-        QDir(home.path()).mkpath("Src");
-        const QString templ = home.filePath(QString::fromUtf8("Src/Шкаф[A1B2C3].pnlx"));
         if (row.templateBytes.isEmpty()) {
-            ASSERT_TRUE(QFile::copy(QString(PANEL_FIXTURES_DIR) + "/Шкаф[A1B2C3].pnlx", templ));
+            ASSERT_FALSE(home.addPanel("Шкаф[A1B2C3].pnlx", "Src").isEmpty());
         } else {
-            QFile f(templ);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(row.templateBytes);
+            ASSERT_TRUE(WriteBytes(home.filePath("Src/Шкаф[A1B2C3].pnlx"), row.templateBytes));
         }
         {
             DBManager db(home.path());
@@ -140,10 +131,7 @@ protected:
         ASSERT_TRUE(home.isValid());
         ASSERT_FALSE(sim.path().isEmpty());
         programfolder::SetPath(home.path());
-        QDir(home.path()).mkpath("Objects");
-        QDir(home.path()).mkpath("Src");
-        ASSERT_TRUE(QFile::copy(QString(PANEL_FIXTURES_DIR) + "/" + kKnsFile,
-                                home.filePath("Objects/" + kKnsFile)));
+        ASSERT_FALSE(home.addPanel(kKnsFile).isEmpty());
         {
             DBManager db(home.path());
             db.DataModuleCreate();
@@ -192,7 +180,7 @@ protected:
         return n;
     }
 
-    QTemporaryDir home;
+    TempProgramFolder home;
     e2e::Simulator sim;
     std::unique_ptr<Station> station;
     TF_Main* main = nullptr;

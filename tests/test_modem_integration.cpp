@@ -11,6 +11,7 @@
 #include "modem/modemthread.h"
 #include "modem/serialport_posix.h"
 #include "support/simprocess.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -23,17 +24,6 @@ public:
             << command.toStdString() << " -> " << answer.join(" | ").toStdString();
     }
 };
-
-// Runs the UI event loop (the worker's hand-overs) until the condition holds; gives up after
-// `seconds` so a broken link fails the test instead of hanging it.
-bool WaitUntil(const std::function<bool()>& condition, int seconds = 60) {
-    for (int i = 0; i < seconds * 100; ++i) {
-        if (condition()) return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-    return condition();
-}
 
 struct Sms {
     QString phone, date, time, text;

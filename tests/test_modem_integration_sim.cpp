@@ -14,6 +14,7 @@
 
 #include "modem/serialport_posix.h"
 #include "simpdu.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ QByteArray Reply(PosixSerialPort& port) {
 
 TEST(SimulatorAtTest, AnswersLikeAModem) {
     QProcess sim;
-    sim.setProgram(QStringLiteral(BIN_DIR "/gsm-modem-sim"));
+    sim.setProgram(ModemSimPath());
     sim.start();
     ASSERT_TRUE(sim.waitForStarted(5000));
     for (int i = 0; i < 50 && !sim.canReadLine(); ++i) sim.waitForReadyRead(100);
@@ -182,7 +183,7 @@ TEST(SimulatorAtTest, TakesControlCommandsOnASocketToo) {
     QTemporaryDir dir;
     const QString socketPath = dir.filePath("control");
     QProcess sim;
-    sim.setProgram(QStringLiteral(BIN_DIR "/gsm-modem-sim"));
+    sim.setProgram(ModemSimPath());
     sim.setArguments({"--socket", socketPath});
     sim.start();
     ASSERT_TRUE(sim.waitForStarted(5000));

@@ -15,11 +15,7 @@
 #include "modem/pdu.h"
 #include "support/fakeport.h"
 #include "support/manualclock.h"
-
-// Failures show texts, not bytes.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+#include "support/printers.h"
 
 namespace {
 

@@ -4,24 +4,19 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "codec/panelmodel.h"
 #include "common/ansi.h"
+#include "support/files.h"
+#include "support/tools.h"
 
 using namespace codec;
 
 namespace {
 
 QString Fixture(const QString& name) {
-    return QStringLiteral(PANEL_FIXTURES_DIR "/") + name + QStringLiteral(".pnlx");
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return f.readAll();
+    return PanelFixture(name + QStringLiteral(".pnlx"));
 }
 
 // A panel made in code: one TPanel per Hint, in order.
@@ -229,19 +224,17 @@ TEST(PanelUtilities, CopyFileKeepDate) {
     const QDateTime stamp(QDate(2013, 3, 21), QTime(7, 5, 9));
     ASSERT_TRUE(s.setFileTime(stamp, QFileDevice::FileModificationTime));
     s.close();
-    QFile t(target);
-    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
-    t.write(QByteArray(100, 'x'));  // an older, longer target is overwritten whole
-    t.close();
+    // An older, longer target is overwritten whole.
+    ASSERT_TRUE(WriteBytes(target, QByteArray(100, 'x')));
 
     CopyFileKeepDate(source, target);
-    EXPECT_EQ(ReadAll(target), QByteArray("panel bytes"));
+    EXPECT_EQ(ReadBytes(target), QByteArray("panel bytes"));
     ASSERT_EQ(QFileInfo(source).lastModified(), stamp);
     EXPECT_EQ(QFileInfo(target).lastModified(), stamp);
 
     EXPECT_THROW(CopyFileKeepDate(dir.filePath("none.pnlx"), target), StationError);
     EXPECT_THROW(CopyFileKeepDate(source, dir.filePath("no/such/dir.pnlx")), StationError);
-    EXPECT_EQ(ReadAll(target), QByteArray("panel bytes"));
+    EXPECT_EQ(ReadBytes(target), QByteArray("panel bytes"));
 }
 
 // Identifier lists of the fixtures, as the shown panel builds them.
@@ -532,38 +525,29 @@ TEST(PanelModelOperations, EditedStringsKeepOrWidenTheirType) {
 // The command-line tool on the fixtures: re-addressing to the template address gives the
 // very same file; a real address changes the identifiers; a bad address is refused.
 TEST(PanelCommands, ReaddressAndIds) {
-    const QString tool = QStringLiteral(BIN_DIR "/stationctl");
     QTemporaryDir dir;
-    const auto run = [&](const QStringList& args, QByteArray* out = nullptr) {
-        QProcess p;
-        p.start(tool, args);
-        EXPECT_TRUE(p.waitForFinished(-1));
-        if (out) *out = p.readAllStandardOutput();
-        return p.exitCode();
-    };
+    const auto run = [](const QStringList& args) { return RunStationctl(args).code; };
     for (const char* name : {"Шкаф[A1B2C3]", "Шкаф[01000AD4E5F6]", "Освещение-018[000012C0FFEE]",
                              "КНС-042[00002A5B6C7D]", "Щит учёта[7E57AB]"}) {
         SCOPED_TRACE(name);
         const QString in = Fixture(QString::fromUtf8(name));
         const QString out = dir.filePath("same.pnlx");
         ASSERT_EQ(run({"panel", "readdress", in, "0000000000", out}), 0);
-        EXPECT_EQ(ReadAll(out), ReadAll(in));
+        EXPECT_EQ(ReadBytes(out), ReadBytes(in));
     }
     const QString out = dir.filePath("obj.pnlx");
     ASSERT_EQ(run({"panel", "readdress", Fixture("Шкаф[A1B2C3]"), "1FA1B2C301", out}), 0);
-    QByteArray ids;
-    ASSERT_EQ(run({"panel", "ids", out}, &ids), 0);
-    EXPECT_EQ(ids, "011FA1B2C301\t17\n051FA1B2C301\t7\n");
+    const ToolRun ids = RunStationctl({"panel", "ids", out});
+    ASSERT_EQ(ids.code, 0);
+    EXPECT_EQ(ids.out, "011FA1B2C301\t17\n051FA1B2C301\t7\n");
     EXPECT_EQ(run({"panel", "readdress", Fixture("Шкаф[A1B2C3]"), "1fa1b2c301", out}), 2);
     EXPECT_EQ(run({"panel", "readdress", Fixture("Шкаф[A1B2C3]"), "1FA1", out}), 2);
 
-    QByteArray dump;
-    ASSERT_EQ(run({"panel", "dump", Fixture("Щит учёта[7E57AB]")}, &dump), 0);
-    QFile text(dir.filePath("p.txt"));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write(dump);
-    text.close();
-    ASSERT_EQ(run({"panel", "build", text.fileName(), dir.filePath("b.pnlx"), "--template",
+    const ToolRun dump = RunStationctl({"panel", "dump", Fixture("Щит учёта[7E57AB]")});
+    ASSERT_EQ(dump.code, 0);
+    const QString text = dir.filePath("p.txt");
+    ASSERT_TRUE(WriteBytes(text, dump.out.toUtf8()));
+    ASSERT_EQ(run({"panel", "build", text, dir.filePath("b.pnlx"), "--template",
                    Fixture("Щит учёта[7E57AB]")}),
               0);
     const pnlx::PanelFile built = pnlx::ReadPanelFile(dir.filePath("b.pnlx"));
@@ -578,12 +562,9 @@ TEST(PanelCommands, ReaddressAndIds) {
 // strings in the 16-bit container, and Unicode strings in the container of a template.
 TEST(PanelCommands, BuildFromDesignerText) {
     QTemporaryDir dir;
-    const QString utf8Text = QStringLiteral(PANEL_FIXTURES_DIR "/Шкаф[A1B2C3].dfm.txt");
+    const QString utf8Text = PanelFixture("Шкаф[A1B2C3].dfm.txt");
     const QString ansiText = dir.filePath("ansi.txt");
-    QFile f(ansiText);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(ansi::Encode(QString::fromUtf8(ReadAll(utf8Text))));
-    f.close();
+    ASSERT_TRUE(WriteBytes(ansiText, ansi::Encode(QString::fromUtf8(ReadBytes(utf8Text)))));
     struct Row {
         const char* what;
         QString text;
@@ -601,11 +582,8 @@ TEST(PanelCommands, BuildFromDesignerText) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         const QString out = dir.filePath("built.pnlx");
-        QProcess p;
-        p.start(QStringLiteral(BIN_DIR "/stationctl"),
-                QStringList{"panel", "build", r.text, out} + r.options);
-        ASSERT_TRUE(p.waitForFinished(-1));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        EXPECT_EQ(ReadAll(out), ReadAll(r.expected));
+        const ToolRun run = RunStationctl(QStringList{"panel", "build", r.text, out} + r.options);
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        EXPECT_EQ(ReadBytes(out), ReadBytes(r.expected));
     }
 }

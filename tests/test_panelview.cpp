@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -25,6 +24,8 @@
 #include "panelview/panelwidgets.h"
 #include "panelview/rxclock.h"
 #include "pnlx/panelfile.h"
+#include "support/files.h"
+#include "support/tools.h"
 
 using panelview::PanelEvent;
 using panelview::PanelHandlers;
@@ -39,8 +40,7 @@ const char* const kSewage = "КНС-042[00002A5B6C7D].pnlx";
 const char* const kTricky = "Щит учёта[7E57AB].pnlx";
 
 codec::PanelModel LoadFixture(const char* name) {
-    return codec::PanelModel::Load(QString::fromUtf8(PANEL_FIXTURES_DIR) + "/" +
-                                   QString::fromUtf8(name));
+    return codec::PanelModel::Load(PanelFixture(name));
 }
 
 // A loaded panel with its view, as the main window would hold them.
@@ -597,7 +597,6 @@ TEST(PanelViewLookup, WidgetsComponentsAndContextLines) {
 TEST(PanelRenderCommand, WritesThePreviewAndReportsDecodingFailures) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString fixtures = QString::fromUtf8(PANEL_FIXTURES_DIR) + "/";
     struct Row {
         const char* what;
         QStringList args;
@@ -610,13 +609,13 @@ TEST(PanelRenderCommand, WritesThePreviewAndReportsDecodingFailures) {
                                      "020000000000"
                                      "00";
     const Row rows[] = {
-        {"panel file", {fixtures + QString::fromUtf8(kPump), out}, 0, {664, 456}},
+        {"panel file", {PanelFixture(kPump), out}, 0, {664, 456}},
         {"text form, second page",
-         {fixtures + QString::fromUtf8("Шкаф[A1B2C3].dfm.txt"), out, "--page", "1"},
+         {PanelFixture("Шкаф[A1B2C3].dfm.txt"), out, "--page", "1"},
          0,
          {664, 456}},
         {"packets decoded",
-         {fixtures + QString::fromUtf8(kLight), out,
+         {PanelFixture(kLight), out,
           "0F01"
           "08FC"
           "04D2"
@@ -627,20 +626,17 @@ TEST(PanelRenderCommand, WritesThePreviewAndReportsDecodingFailures) {
          0,
          {600, 420}},
         {"decoding stops at a wrong class, the preview is still drawn",
-         {fixtures + QString::fromUtf8(kTricky), out, wrongClassPacket},
+         {PanelFixture(kTricky), out, wrongClassPacket},
          1,
          {640, 400}},
         {"missing file", {dir.filePath("nothing.pnlx"), out}, 1, {}},
-        {"too few arguments", {fixtures + QString::fromUtf8(kPump)}, 2, {}},
+        {"too few arguments", {PanelFixture(kPump)}, 2, {}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         QFile::remove(out);
-        QProcess p;
-        p.start(QString::fromUtf8(BIN_DIR) + "/stationctl",
-                QStringList{"panel", "render"} + r.args);
-        ASSERT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(p.exitCode(), r.exitCode) << p.readAllStandardError().toStdString();
+        const ToolRun run = RunStationctl(QStringList{"panel", "render"} + r.args);
+        EXPECT_EQ(run.code, r.exitCode) << run.err.toStdString();
         if (r.size.isEmpty()) {
             EXPECT_FALSE(QFile::exists(out));
             continue;

@@ -1,14 +1,9 @@
 // SMS-SUBMIT building and SMS-DELIVER decoding of data messages.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-
 #include "modem/pdu.h"
-
-// Failures show texts, not bytes.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+#include "support/printers.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -171,12 +166,10 @@ TEST(StationctlPdu, PrintsPDUsAndRefusesBadInput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QProcess tool;
-        tool.start(BIN_DIR "/stationctl", QStringList{"pdu"} + c.args);
-        ASSERT_TRUE(tool.waitForFinished(30000));
-        EXPECT_EQ(tool.exitCode(), c.exitCode);
-        EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()), c.out);
-        EXPECT_TRUE(QString::fromUtf8(tool.readAllStandardError()).contains(c.errorPart));
+        const ToolRun tool = RunStationctl(QStringList{"pdu"} + c.args);
+        EXPECT_EQ(tool.code, c.exitCode);
+        EXPECT_EQ(tool.out, c.out);
+        EXPECT_TRUE(tool.err.contains(c.errorPart));
     }
 }
 

@@ -2,22 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <functional>
 
 #include "pnlx/panelfile.h"
+#include "support/files.h"
 
 using namespace pnlx;
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return f.readAll();
-}
 
 QStringList FixtureNames() {
     QStringList names;
@@ -27,7 +21,7 @@ QStringList FixtureNames() {
 }
 
 QString Fixture(const QString& name, const QString& suffix) {
-    return QStringLiteral(PANEL_FIXTURES_DIR "/") + name + suffix;
+    return PanelFixture(name + suffix);
 }
 
 QByteArray Hex(const char* hex) {
@@ -64,11 +58,11 @@ TEST(PanelFixtures, ReadMatchDumpAndWriteBackExactly) {
     ASSERT_EQ(names.size(), 5);
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
-        const QByteArray bytes = ReadAll(Fixture(name, ".pnlx"));
+        const QByteArray bytes = ReadBytes(Fixture(name, ".pnlx"));
         const PanelFile file = ReadPanelBytes(bytes, name);
         EXPECT_EQ(WritePanelBytes(file), bytes);
         const QStringList dump =
-            QString::fromUtf8(ReadAll(Fixture(name, ".dump.txt"))).trimmed().split('\n');
+            QString::fromUtf8(ReadBytes(Fixture(name, ".dump.txt"))).trimmed().split('\n');
         const QStringList mine = WriteText(file.root, TextStyle::Encoded).trimmed().split('\n');
         ASSERT_EQ(mine.size(), dump.size());
         for (int i = 0; i < dump.size(); ++i)
@@ -262,20 +256,20 @@ TEST(PanelValues, ChangedStringKeepsOrWidensItsType) {
 TEST(PanelText, RoundTripAndDesignerText) {
     for (const QString& name : FixtureNames()) {
         SCOPED_TRACE(name.toStdString());
-        const QByteArray bytes = ReadAll(Fixture(name, ".pnlx"));
+        const QByteArray bytes = ReadBytes(Fixture(name, ".pnlx"));
         const Component root = ReadPanelBytes(bytes).root;
         const QString text = WriteText(root);
         EXPECT_EQ(WriteText(ReadText(text, StringStorage::Unicode)).toStdString(),
                   text.toStdString());
         const Component designed =
-            ReadText(QString::fromUtf8(ReadAll(Fixture(name, ".dfm.txt"))), StringStorage::Ansi);
+            ReadText(QString::fromUtf8(ReadBytes(Fixture(name, ".dfm.txt"))), StringStorage::Ansi);
         EXPECT_EQ(WriteText(designed).toStdString(), text.toStdString());
     }
-    const QString shkafText = QString::fromUtf8(ReadAll(Fixture("Шкаф[A1B2C3]", ".dfm.txt")));
+    const QString shkafText = QString::fromUtf8(ReadBytes(Fixture("Шкаф[A1B2C3]", ".dfm.txt")));
     EXPECT_EQ(WriteStream(ReadText(shkafText, StringStorage::Ansi)),
-              StreamOf(ReadAll(Fixture("Шкаф[A1B2C3]", ".pnlx"))));
+              StreamOf(ReadBytes(Fixture("Шкаф[A1B2C3]", ".pnlx"))));
     EXPECT_EQ(WriteStream(ReadText(shkafText, StringStorage::Unicode)),
-              StreamOf(ReadAll(Fixture("Шкаф[01000AD4E5F6]", ".pnlx"))));
+              StreamOf(ReadBytes(Fixture("Шкаф[01000AD4E5F6]", ".pnlx"))));
 }
 
 TEST(PanelText, NotationDetails) {
@@ -378,12 +372,9 @@ TEST(PanelContainer, WriteFileReplacesTargetWhole) {
     QTemporaryDir dir;
     const QString target = dir.filePath("p.pnlx");
     const PanelFile file = ReadPanelFile(Fixture("КНС-042[00002A5B6C7D]", ".pnlx"));
-    QFile old(target);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write(QByteArray(20000, 'x'));
-    old.close();
+    ASSERT_TRUE(WriteBytes(target, QByteArray(20000, 'x')));
     WritePanelFile(file, target);
-    EXPECT_EQ(ReadAll(target), ReadAll(Fixture("КНС-042[00002A5B6C7D]", ".pnlx")));
+    EXPECT_EQ(ReadBytes(target), ReadBytes(Fixture("КНС-042[00002A5B6C7D]", ".pnlx")));
     EXPECT_THROW(WritePanelFile(file, dir.filePath("missing/p.pnlx")), StationError);
     EXPECT_THROW(ReadPanelFile(dir.filePath("none.pnlx")), PanelFileError);
 }
@@ -449,7 +440,7 @@ TEST(PanelBadInput, ErrorsNameFileProblemAndOffset) {
 TEST(PanelBadInput, EveryTruncationFailsCleanly) {
     for (const QString& name : FixtureNames()) {
         SCOPED_TRACE(name.toStdString());
-        const QByteArray bytes = ReadAll(Fixture(name, ".pnlx"));
+        const QByteArray bytes = ReadBytes(Fixture(name, ".pnlx"));
         const QByteArray stream = StreamOf(bytes);
         const qsizetype streamEnd = bytes.indexOf("TPF0") + stream.size();
         for (const QByteArray& whole : {bytes.left(streamEnd), stream}) {

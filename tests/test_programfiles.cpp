@@ -13,6 +13,7 @@
 #include "store/dbmanager.h"
 #include "store/programfiles.h"
 #include "store/sqlite.h"
+#include "support/files.h"
 #include "support/manualclock.h"
 
 namespace {
@@ -23,10 +24,6 @@ const QString kTricky = QStringLiteral("Щит учёта[7E57AB].pnlx");
 const QString kFailurePrefix =
     QStringLiteral("Автоматическое добавление объекта не удалось - нет исходника PackID=[");
 const QString kGroup = QStringLiteral("Системное событие");
-
-QString Fixture(const QString& name) {
-    return QStringLiteral(PANEL_FIXTURES_DIR) + '/' + name;
-}
 
 struct EventRow {
     QString name;
@@ -76,7 +73,7 @@ protected:
 
     void AddTemplate(const QString& fixture, const QString& as = {}) {
         const QString target = home + "/Src/" + (as.isEmpty() ? fixture : as);
-        ASSERT_TRUE(QFile::copy(Fixture(fixture), target)) << target.toStdString();
+        ASSERT_TRUE(QFile::copy(PanelFixture(fixture), target)) << target.toStdString();
     }
 
     programfiles::RegisterHooks Hooks() {
@@ -284,7 +281,7 @@ TEST_F(ProgramFilesTest, UnknownDeviceGetsAnObjectMadeFromItsTemplate) {
         ASSERT_TRUE(QFileInfo(made).isFile());
         EXPECT_EQ(PanelIDs(made), row.ids);
         codec::PanelModel panel = codec::PanelModel::Load(made);
-        const codec::PanelModel original = codec::PanelModel::Load(Fixture(row.fixture));
+        const codec::PanelModel original = codec::PanelModel::Load(PanelFixture(row.fixture));
         panel.ReplacePackIDs("00" + row.id.mid(2), "000000000000", false);
         EXPECT_TRUE(panel.root() == original.root());
         EXPECT_EQ(panel.file().container.form, original.file().container.form);
@@ -302,17 +299,23 @@ TEST_F(ProgramFilesTest, UnknownDeviceWithoutTemplateJournalsExactlyTheFailure) 
         std::function<void(const QString& home)> prepare;
     } rows[] = {
         {"no template with the key", "01001FA1B2C4",
-         [](const QString& h) { QFile::copy(Fixture(kCabinet), h + "/Src/" + kCabinet); }},
+         [](const QString& h) { QFile::copy(PanelFixture(kCabinet), h + "/Src/" + kCabinet); }},
         {"letter case of the key counts", "01001FA1B2C3",
-         [](const QString& h) { QFile::copy(Fixture(kCabinet), h + "/Src/Шкаф[a1b2c3].pnlx"); }},
+         [](const QString& h) {
+             QFile::copy(PanelFixture(kCabinet), h + "/Src/Шкаф[a1b2c3].pnlx");
+         }},
         {"eleven-character identifier never fits", "01001FA1B2C",
-         [](const QString& h) { QFile::copy(Fixture(kCabinet), h + "/Src/Шкаф[A1B2C].pnlx"); }},
+         [](const QString& h) {
+             QFile::copy(PanelFixture(kCabinet), h + "/Src/Шкаф[A1B2C].pnlx");
+         }},
         {"address holding a path is refused", "01/../A1B2C3",
-         [](const QString& h) { QFile::copy(Fixture(kCabinet), h + "/Src/" + kCabinet); }},
+         [](const QString& h) { QFile::copy(PanelFixture(kCabinet), h + "/Src/" + kCabinet); }},
         {"folder named like a template is passed over", "01001FA1B2C3",
          [](const QString& h) { QDir(h).mkpath("Src/" + kCabinet); }},
         {"other extension is not a template", "01001FA1B2C3",
-         [](const QString& h) { QFile::copy(Fixture(kCabinet), h + "/Src/Шкаф[A1B2C3].bak"); }},
+         [](const QString& h) {
+             QFile::copy(PanelFixture(kCabinet), h + "/Src/Шкаф[A1B2C3].bak");
+         }},
         {"no template folder", "01001FA1B2C3",
          [](const QString& h) { QDir(h + "/Src").removeRecursively(); }},
         {"empty identifier", "", [](const QString&) {}},
@@ -381,13 +384,9 @@ TEST_F(ProgramFilesTest, FileErrorsEndTheRegistrationAndStoreNothing) {
          "Шкаф-031[00001FA1B2C3].pnlx", nullptr},
         {"damaged template leaves the existing panel as it was",
          [&] {
-             QFile bad(home + "/Src/" + kCabinet);
-             ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-             bad.write(QByteArray("\xFF\x0A\x00TF_MAIN\x00garbage", 18));
-             bad.close();
-             QFile existing(panel);
-             ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-             existing.write("earlier panel");
+             ASSERT_TRUE(WriteBytes(home + "/Src/" + kCabinet,
+                                    QByteArray("\xFF\x0A\x00TF_MAIN\x00garbage", 18)));
+             ASSERT_TRUE(WriteBytes(panel, "earlier panel"));
          },
          kCabinet, "earlier panel"},
     };
@@ -406,13 +405,10 @@ TEST_F(ProgramFilesTest, FileErrorsEndTheRegistrationAndStoreNothing) {
         EXPECT_TRUE(DeviceRows().isEmpty());
         EXPECT_TRUE(Objects().isEmpty());
         EXPECT_TRUE(NewEvents().isEmpty());
-        QFile after(panel);
-        if (row.panelAfter) {
-            ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-            EXPECT_EQ(after.readAll(), row.panelAfter);
-        } else {
-            EXPECT_FALSE(after.exists());
-        }
+        if (row.panelAfter)
+            EXPECT_EQ(ReadBytes(panel), row.panelAfter);
+        else
+            EXPECT_FALSE(QFile::exists(panel));
     }
 }
 
@@ -422,7 +418,7 @@ TEST_F(ProgramFilesTest, CheckRestoresMissingPanelsOfOneAddressOnly) {
     AddTemplate(kCabinet);
     // A panel that is present, stored the Windows way.
     const QString present = home + "/Objects/Present.pnlx";
-    ASSERT_TRUE(QFile::copy(Fixture(kCabinet), present));
+    ASSERT_TRUE(QFile::copy(PanelFixture(kCabinet), present));
     struct Row {
         const char* what;
         QString name;
@@ -448,11 +444,7 @@ TEST_F(ProgramFilesTest, CheckRestoresMissingPanelsOfOneAddressOnly) {
     };
     for (const Row& row : rows)
         db->objects().AddObject(row.name, row.parent, row.path, row.devices);
-    const QByteArray presentBytes = [&] {
-        QFile f(present);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
+    const QByteArray presentBytes = ReadBytes(present);
 
     programfiles::CheckProgramFiles(*db, home);
 
@@ -472,9 +464,7 @@ TEST_F(ProgramFilesTest, CheckRestoresMissingPanelsOfOneAddressOnly) {
               (QStringList{"0102A5A1B2C3×17", "0502A5A1B2C3×7"}));
     EXPECT_EQ(ObjectFolder(), (QStringList{"Present.pnlx", "Шкаф-031[00001FA1B2C3].pnlx",
                                            "Шкаф-677[0002A5A1B2C3].pnlx"}));
-    QFile f(present);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), presentBytes);
+    EXPECT_EQ(ReadBytes(present), presentBytes);
     // No journal row, no device; one progress step per object, then the window closes.
     EXPECT_TRUE(NewEvents().isEmpty());
     EXPECT_TRUE(DeviceRows().isEmpty());

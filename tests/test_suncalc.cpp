@@ -1,17 +1,13 @@
 // Sun calculation: worked days, polar and white-night regimes, clock rounding, shifts,
 // twilight angles, bad input, degrees.minutes coordinates and the "stationctl sun" command.
 #include <gtest/gtest.h>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include "common/errors.h"
 #include "suncalc/coordinates.h"
 #include "suncalc/suncalc.h"
-
-// Readable failure messages for the Cyrillic texts.
-void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+#include "support/printers.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -375,13 +371,11 @@ TEST(SunCalc, PanelCoordinatesSplitIntoDegreesMinutesAndHemisphere) {
 }
 
 TEST(SunCalcCommand, PrintsTheFieldsThenTheReport) {
-    QProcess tool;
-    tool.start(BIN_DIR "/stationctl",
-               {"sun", "--lat", "55.45", "--lon", "37.37", "--tz", "3", "--season", "1", "--date",
-                "2013-03-21", "--tw", "-7", "--rise-shift", "30"});
-    ASSERT_TRUE(tool.waitForFinished(30000));
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n');
+    const ToolRun tool =
+        RunStationctl({"sun", "--lat", "55.45", "--lon", "37.37", "--tz", "3", "--season", "1",
+                       "--date", "2013-03-21", "--tw", "-7", "--rise-shift", "30"});
+    EXPECT_EQ(tool.code, 0) << tool.err.toStdString();
+    const QStringList lines = tool.out.split('\n');
     ASSERT_GE(lines.size(), 14);
     EXPECT_EQ(lines.mid(0, 13),
               Lines({"UDate: 2456372,5 ( 80 )", "SunOnTime: 08:01", "SunOffTime: 19:45",
@@ -414,13 +408,10 @@ TEST(SunCalcCommand, BadArgumentsGiveARussianMessage) {
         {"zone out of range", replaced("--tz", "15"), "Часовой пояс"},
     };
     for (const Case& c : cases) {
-        QProcess tool;
-        tool.start(BIN_DIR "/stationctl", QStringList{"sun"} + c.args);
-        ASSERT_TRUE(tool.waitForFinished(30000)) << c.name;
-        EXPECT_EQ(tool.exitCode(), 2) << c.name;
-        const QString err = QString::fromUtf8(tool.readAllStandardError());
-        EXPECT_TRUE(err.contains(QString::fromUtf8(c.message)))
-            << c.name << ": " << err.toStdString();
-        EXPECT_TRUE(tool.readAllStandardOutput().isEmpty()) << c.name;
+        const ToolRun tool = RunStationctl(QStringList{"sun"} + c.args);
+        EXPECT_EQ(tool.code, 2) << c.name;
+        EXPECT_TRUE(tool.err.contains(QString::fromUtf8(c.message)))
+            << c.name << ": " << tool.err.toStdString();
+        EXPECT_TRUE(tool.out.isEmpty()) << c.name;
     }
 }

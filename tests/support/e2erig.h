@@ -3,10 +3,6 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <functional>
 #include <memory>
@@ -16,23 +12,17 @@
 #include "modem/serialport_posix.h"
 #include "store/dbmanager.h"
 #include "store/sqlite.h"
+#include "support/files.h"
 #include "support/manualclock.h"
+#include "support/packets.h"
 #include "support/simprocess.h"
+#include "support/wait.h"
 
 namespace e2e {
 
 using Simulator = SimulatorProcess;
 
-// Runs the UI event loop (the worker's hand-overs) until the condition holds; gives up after
-// `seconds` so a broken road fails instead of hanging.
-inline bool WaitUntil(const std::function<bool()>& condition, int seconds = 30) {
-    for (int i = 0; i < seconds * 200; ++i) {
-        if (condition()) return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(5);
-    }
-    return condition();
-}
+using ::WaitUntil;
 
 // The station's side, bound as the main window binds it. Members are declared so that the
 // thread stops before the port closes and before the store and the receivers go.
@@ -41,8 +31,6 @@ public:
     // ownSimulator false: the caller starts a simulator and passes its terminal to Start.
     explicit Station(bool ownSimulator = true) {
         if (ownSimulator) sim = std::make_unique<Simulator>();
-        QDir(dir.path()).mkpath("Src");
-        QDir(dir.path()).mkpath("Objects");
     }
     ~Station() {
         thread.stop();
@@ -86,9 +74,7 @@ public:
         });
     }
 
-    void AddTemplate(const QString& name) {
-        QFile::copy(QStringLiteral(PANEL_FIXTURES_DIR "/") + name, dir.filePath("Src/" + name));
-    }
+    void AddTemplate(const QString& name) { dir.addPanel(name, QStringLiteral("Src")); }
 
     qint64 Count(const QString& sql) {
         auto s = db->Connection().Prepare(sql);
@@ -116,7 +102,7 @@ public:
     }
 
     std::unique_ptr<Simulator> sim;
-    QTemporaryDir dir;
+    TempProgramFolder dir;
     ManualClock clock;  // the station's clock: journal rows, states and link checks
     std::unique_ptr<DBManager> db;
     std::unique_ptr<IncomingEvents> events;
@@ -129,15 +115,6 @@ public:
     int taken = 0;  // messages the receiver returned from without an error
 };
 
-// Packet text: data octets, then interval, status, identifier and the last octet.
-inline QString Packet(const QString& id, int status, int interval = 0,
-                      const QString& data = QStringLiteral("0000")) {
-    return data +
-           QStringLiteral("%1%2")
-               .arg(interval, 2, 16, QLatin1Char('0'))
-               .arg(status, 2, 16, QLatin1Char('0'))
-               .toUpper() +
-           id + QStringLiteral("00");
-}
+using ::Packet;
 
 }  // namespace e2e

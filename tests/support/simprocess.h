@@ -6,10 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "support/tools.h"
+
 class SimulatorProcess {
 public:
     SimulatorProcess() {
-        process_.setProgram(QStringLiteral(BIN_DIR "/gsm-modem-sim"));
+        process_.setProgram(ModemSimPath());
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start();
         if (!process_.waitForStarted(5000)) return;
