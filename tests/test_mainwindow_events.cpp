@@ -156,6 +156,26 @@ TEST_F(MainWindowEventsTest, AlarmStateRaisesTheBannerAndARedLineUntilAccepted) 
     EXPECT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->count(), lines);
 }
 
+// The journal window, the tree and the icon pass all listen to the core besides the main
+// window: every listener hears of a stored state and its journal row, after the commit.
+TEST_F(MainWindowEventsTest, CoreNotificationsReachEveryListener) {
+    QStringList first, second, stored;
+    QObject::connect(core.get(), &StationCore::journalRowAdded,
+                     [&](const QString& line, int) { first << line; });
+    QObject::connect(core.get(), &StationCore::journalRowAdded,
+                     [&](const QString& line, int) { second << line; });
+    QObject::connect(core.get(), &StationCore::stateStored,
+                     [&](const QString& id) { stored << id + (db->states().GetStateAt(
+                                                         clock.Now().toString("dd.MM.yyyy HH:mm:ss"),
+                                                         id).isEmpty() ? "" : " stored"); });
+    const int lines = Find<QListWidget>(main.get(), "EventsSmartList")->count();
+    Receive(kKnsPhone, kKns, 0x01);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->count(), lines + first.size());
+    EXPECT_EQ(stored, QStringList{kKns + " stored"});
+}
+
 TEST_F(MainWindowEventsTest, SoundsFollowTheOptionSwitches) {
     struct Row {
         const char* name;

@@ -128,6 +128,7 @@ void IncomingEvents::OnModemSMS(const QString& phone, const QString& date, const
         const QString moment = dateText + ' ' + timeText;
         const int state = trailer.deviceState();
         db_.states().AddState(id, dateText, timeText, text, QString::number(state));
+        if (hooks.StateStored) after.Add([this, id] { hooks.StateStored(id); });
 
         if (!db_.states().IsNewestState(moment, id)) {
             // A message older than the newest stored state is history only.

@@ -36,6 +36,8 @@ public:
         // The panel on screen (nullptr when none) and its identifier list.
         std::function<codec::PanelModel*()> ShownPanel;
         std::function<QStringList()> ShownPanelIDs;
+        // A state of the device was stored (also one older than its newest).
+        std::function<void(const QString& deviceID)> StateStored;
         // Refills the history list of the shown object.
         std::function<void()> RefreshHistory;
         // The object tree, after an object was created for a new device.

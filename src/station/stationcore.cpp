@@ -62,6 +62,7 @@ void StationCore::BindIncomingEvents() {
         Q_EMIT shownValuesChanged();
         Q_EMIT historyChanged();
     };
+    h.StateStored = [this](const QString& id) { Q_EMIT stateStored(id); };
     h.RefreshObjectList = [this] { Q_EMIT objectListChanged(); };
     h.SelectObjectListItem = [this](const QString& name) { Q_EMIT objectSelectionRequested(name); };
     h.ReportError = [this](const QString& text) { Q_EMIT errorReported(text); };

@@ -100,6 +100,8 @@ Q_SIGNALS:
     void shownPanelReloaded();
     // The shown panel's values changed (decoded states).
     void shownValuesChanged();
+    // A state of the device arrived and was stored.
+    void stateStored(const QString& deviceID);
     // The shown object's history has new rows.
     void historyChanged();
     void alarmRaised();
