@@ -2,6 +2,7 @@
 #include "reports/window/systemlogwindow.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QDesktopServices>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -23,6 +25,7 @@
 
 #include "app/errorbox.h"
 #include "panelview/vclcolor.h"
+#include "panelview/vclfont.h"
 #include "reports/systemlog.h"
 #include "station/stationcore.h"
 #include "store/dbmanager.h"
@@ -55,16 +58,21 @@ QPushButton* Button(const QString& text, const QString& name, bool bold, QWidget
 }
 
 // Every cell under the header drawn by hand: odd rows white, even rows pale grey-green, the
-// text in the row's journal colour, also when selected.
+// text in the row's journal colour, also when selected. Each cell is widened to the left over
+// the gap to its neighbour, so a row reads as one stripe with a line under it.
 class LogRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* p, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        // Widened to the left so the stripes run through the column gaps.
-        const QRect cell = option.rect.adjusted(-4, 0, 0, 0);
+        // The first column has no neighbour to its left: widened, its text would be cut.
+        const QRect cell = option.rect.adjusted(index.column() == 0 ? 0 : -4, 0, 0, -1);
         const int row = index.row() + 1;  // the header is row 0
         p->fillRect(cell, row % 2 == 1 ? QColor(Qt::white) : vcl::ColorFromValue(kEvenRowColour));
+        const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        p->setPen(QColor::fromRgba(
+            uint(style->styleHint(QStyle::SH_Table_GridLineColor, &option, option.widget))));
+        p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         const QString colour =
             index.sibling(index.row(), kColourColumn).data(Qt::DisplayRole).toString();
         p->setPen(vcl::ColorFromValue(systemlog::RowColour(colour)));
@@ -124,10 +132,11 @@ private:
 
 TF_SystemLogCheckList::TF_SystemLogCheckList(const QString& name, const QString& caption,
                                              QSize clientSize, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(name);
     setWindowTitle(caption);
+    setFont(vcl::DefaultFont());
     setFixedSize(clientSize);
     CheckListBox1 = new QListWidget(this);
     CheckListBox1->setObjectName("CheckListBox1");
@@ -177,6 +186,8 @@ TF_SystemLog::TF_SystemLog(StationCore& core, TF_SystemLog_CheckGroup& groups,
     : QWidget(parent, Qt::Window), core_(core), groups_(groups), objects_(objects) {
     setObjectName("F_SystemLog");
     setWindowTitle("Лог работы системы");
+    // The font the columns were sized for: a date and time fits its 126 pixels.
+    setFont(vcl::DefaultFont());
     resize(800, 525);
 
     auto* strip = new QWidget(this);
@@ -227,6 +238,7 @@ TF_SystemLog::TF_SystemLog(StationCore& core, TF_SystemLog_CheckGroup& groups,
     SG_LogTbl->setObjectName("SG_LogTbl");
     SG_LogTbl->setModel(table_);
     SG_LogTbl->setItemDelegate(new LogRowDelegate(SG_LogTbl));
+    SG_LogTbl->setShowGrid(false);  // the rows draw their own lines
     SG_LogTbl->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SG_LogTbl->setSelectionMode(QAbstractItemView::SingleSelection);
     SG_LogTbl->verticalHeader()->hide();
