@@ -25,28 +25,7 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 }  // namespace
 
 QString Escape(const QString& text) {
-    // Qt's own escaping leaves '"' alone, which an attribute would need.
-    QString out;
-    out.reserve(text.size());
-    for (const QChar ch : text) {
-        switch (ch.unicode()) {
-            case '<':
-                out += QLatin1String("&lt;");
-                break;
-            case '>':
-                out += QLatin1String("&gt;");
-                break;
-            case '&':
-                out += QLatin1String("&amp;");
-                break;
-            case '"':
-                out += QLatin1String("&quot;");
-                break;
-            default:
-                out += ch;
-        }
-    }
-    return out;
+    return text.toHtmlEscaped();  // <, >, & and "
 }
 
 QStringList InlineStyleRules() {

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "app/errorbox.h"
+#include "common/regional.h"
 #include "panelview/vclcolor.h"
 #include "panelview/vclfont.h"
 #include "reports/systemlog.h"
@@ -210,7 +211,7 @@ TF_SystemLog::TF_SystemLog(StationCore& core, TF_SystemLog_CheckGroup& groups,
         auto* picker = new QDateEdit(GroupBox1);
         picker->setObjectName(name);
         picker->setCalendarPopup(true);
-        picker->setDisplayFormat("dd.MM.yyyy");
+        picker->setDisplayFormat(QString("dd%1MM%1yyyy").arg(regional::DateSeparator()));
         return picker;
     };
     FirstDate = datePicker("FirstDate");
@@ -274,8 +275,6 @@ TF_SystemLog::TF_SystemLog(StationCore& core, TF_SystemLog_CheckGroup& groups,
                 objects_.raise();
             }));
 }
-
-TF_SystemLog::~TF_SystemLog() = default;
 
 void TF_SystemLog::ResetSG() {
     table_->clearTexts();

@@ -47,7 +47,6 @@ class TF_SystemLog : public QWidget {
 public:
     TF_SystemLog(StationCore& core, TF_SystemLog_CheckGroup& groups,
                  TF_SystemLog_CheckObjects& objects, QWidget* parent = nullptr);
-    ~TF_SystemLog() override;
 
     // Empties every cell and writes the column titles; the row count stays.
     void ResetSG();
