@@ -480,6 +480,9 @@ TEST(StationStartUp, DataModuleComesAfterTheMainWindowAndRecordsStartAndExit) {
         EXPECT_NE(main->windows().Get(StationWindow::SendDataConfig), nullptr);
         EXPECT_NE(main->windows().Get(StationWindow::DataEditor), nullptr);
         EXPECT_NE(main->windows().Get(StationWindow::Modem), nullptr);
+        EXPECT_NE(main->windows().Get(StationWindow::SystemLog), nullptr);
+        EXPECT_NE(main->windows().Get(StationWindow::SystemLogGroups), nullptr);
+        EXPECT_NE(main->windows().Get(StationWindow::SystemLogObjects), nullptr);
         EXPECT_TRUE(QFile::exists(home.filePath("Alarm.wav")));
         main->show();
         main->close();

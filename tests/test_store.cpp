@@ -202,6 +202,36 @@ TEST_F(StoreTest, ExitRowIsTheLastRowOfARun) {
     EXPECT_EQ(FileRows("Events").size(), 4);
 }
 
+TEST_F(StoreTest, AReaderSeesTheJournalBesideARunningStationAndWritesNothing) {
+    DBManager& station = Start();
+    station.journal().AddEvent("Проверка связи", "Связь с объектами", "", "", "", 32768);
+    {
+        DBManager reader(dir.path(), clock);
+        reader.OpenForReading();
+        const QList<EventListRow> rows = reader.journal().LoadEventList(
+            {}, {}, "21.03.2024 00:00:00", "21.03.2024 23:59:59");
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows[0].name, "Запуск программы");
+        EXPECT_EQ(rows[1].name, "Проверка связи");
+        EXPECT_THROW(reader.journal().AddEvent("Запись", "Группа", "", "", "", 0), StationError);
+    }
+    // The reader wrote no row, not even when it closed; the station goes on writing.
+    station.journal().AddEvent("Опрос объекта", "Действие оператора", "", "", "", 0);
+    EXPECT_EQ(FileRows("Events").size(), 3);
+}
+
+TEST_F(StoreTest, AReaderOfAMissingFileCreatesNothing) {
+    DBManager reader(dir.path(), clock);
+    try {
+        reader.OpenForReading();
+        FAIL() << "a missing file was opened";
+    } catch (const StationError& e) {
+        EXPECT_EQ(e.message(), "Не удалось открыть базу данных «" + DbPath() + "»: файл не найден");
+    }
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_FALSE(QFile::exists(DbPath()));
+}
+
 TEST_F(StoreTest, ExistingFileIsUsedAsItIsAndMirroredExactly) {
     {
         // A file made elsewhere: its own column types, a device table without a key,

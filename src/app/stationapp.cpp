@@ -15,6 +15,7 @@
 #include "dialogs/senddataconfig.h"
 #include "modem/modemlink.h"
 #include "modem/window/fmodem.h"
+#include "reports/window/systemlogwindow.h"
 #include "service/about.h"
 #include "service/mainoptions.h"
 #include "service/progressbar.h"
@@ -128,4 +129,8 @@ void Station::Start() {
     d->player = std::make_unique<SoundPlayer>();
     windows.Register(StationWindow::Options, new TF_MainOptions(d->player.get()));
     windows.Register(StationWindow::About, new TF_About);
+    auto* logGroups = windows.Register(StationWindow::SystemLogGroups, new TF_SystemLog_CheckGroup);
+    auto* logObjects =
+        windows.Register(StationWindow::SystemLogObjects, new TF_SystemLog_CheckObjects);
+    windows.Register(StationWindow::SystemLog, new TF_SystemLog(*core, *logGroups, *logObjects));
 }

@@ -5,11 +5,12 @@
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 
-#include <QDir>
-#include <QFile>
 
 #include "common/errors.h"
 #include "store/sqlite.h"
@@ -165,12 +166,33 @@ void DBManager::ShowProgress(int position, int maximum, const QString& caption,
 }
 
 void DBManager::DataModuleCreate() {
-    // A second start begins afresh: the lock is per descriptor, even within one process.
+    Open([this] {
+        OpenDatabase();
+        BuildMirror();
+    });
+    started_ = true;
+    journal_.AddEvent("Запуск программы", kOperatorGroup, QString(), QString(), QString(), 0);
+}
+
+void DBManager::OpenForReading() {
+    Open([this] {
+        // Opening read-only never creates the file; say so in the operator's words.
+        if (!QFileInfo::exists(DatabasePath())) throw OpenFailure{QStringLiteral("файл не найден")};
+        auto db = std::make_unique<sqlite::Database>();
+        db->Open(DatabasePath(), false, true);
+        db->SetBusyTimeout(kBusyTimeoutMs);
+        db->Exec("ATTACH DATABASE ':memory:' AS MEMORY");
+        session_.Attach(std::move(db));
+        BuildMirror();
+    });
+}
+
+void DBManager::Open(const std::function<void()>& steps) {
+    // A second opening begins afresh: the lock is per descriptor, even within one process.
     Close(QStringLiteral("модуль данных не запущен"));
     QString failure;
     try {
-        OpenDatabase();
-        BuildMirror();
+        steps();
     } catch (const OpenFailure& e) {
         failure = e.cause;
     } catch (const sqlite::Error& e) {
@@ -183,8 +205,6 @@ void DBManager::DataModuleCreate() {
         throw StationError(
             QString("Не удалось открыть базу данных «%1»: %2").arg(DatabasePath(), failure));
     }
-    started_ = true;
-    journal_.AddEvent("Запуск программы", kOperatorGroup, QString(), QString(), QString(), 0);
 }
 
 void DBManager::DataModuleDestroy() {

@@ -11,6 +11,8 @@
 // call throws "База данных «…» не открыта: …" instead of touching it.
 #pragma once
 
+#include <QString>
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -47,6 +49,11 @@ public:
     void DataModuleCreate();
     // Records "Выход из программы"; afterwards the destructor writes nothing.
     void DataModuleDestroy();
+    // Opens an existing DB.ABS only to read it, also beside a running station (the
+    // command-line tool): no lock, no journal row, nothing written; the mirror is the file
+    // as it stands now. Throws StationError "Не удалось открыть базу данных «path»: cause"
+    // when the file is missing or cannot be read.
+    void OpenForReading();
     // Drops any mirror tables and copies the four disk tables into MEMORY with their indexes.
     void BuildMirror();
     bool IsOpen() const;
@@ -85,6 +92,9 @@ public:
     };
 
 private:
+    // Runs the opening steps from a closed module; what they throw becomes the one message
+    // naming the file, and the module is left closed.
+    void Open(const std::function<void()>& steps);
     void OpenDatabase();
     void TakeLock();
     // Drops the connection and the lock; later calls report `reason`.

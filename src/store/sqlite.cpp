@@ -2,6 +2,7 @@
 #include "store/sqlite.h"
 
 #include <sqlite3.h>
+#include <QUrl>
 
 namespace sqlite {
 
@@ -131,10 +132,18 @@ Database::~Database() {
 
 void Database::Open(const QString& path, bool create, bool readOnly) {
     Close();
-    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    if (create && !readOnly) flags |= SQLITE_OPEN_CREATE;
-    flags |= SQLITE_OPEN_NOMUTEX;
-    const QByteArray name = path.toUtf8();
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    QByteArray name = path.toUtf8();
+    if (readOnly) {
+        // Read-only for the file alone: a read-only connection would make an attached
+        // ':memory:' read-only too.
+        QUrl uri = QUrl::fromLocalFile(path);
+        uri.setQuery(QStringLiteral("mode=ro"));
+        name = uri.toEncoded();
+        flags |= SQLITE_OPEN_URI;
+    } else if (create) {
+        flags |= SQLITE_OPEN_CREATE;
+    }
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
