@@ -164,6 +164,17 @@ void DBManager::ShowProgress(int position, int maximum, const QString& caption,
 }
 
 void DBManager::DataModuleCreate() {
+    Open();
+    started_ = true;
+    journal_.AddEvent("Запуск программы", kOperatorGroup, QString(), QString(), QString(), 0);
+}
+
+void DBManager::OpenForTools() {
+    started_ = false;
+    Open();
+}
+
+void DBManager::Open() {
     // A second start begins afresh: the lock is per descriptor, even within one process.
     Close(QStringLiteral("модуль данных не запущен"));
     QString failure;
@@ -182,8 +193,6 @@ void DBManager::DataModuleCreate() {
         throw StationError(
             QString("Не удалось открыть базу данных «%1»: %2").arg(DatabasePath(), failure));
     }
-    started_ = true;
-    journal_.AddEvent("Запуск программы", kOperatorGroup, QString(), QString(), QString(), 0);
 }
 
 void DBManager::DataModuleDestroy() {

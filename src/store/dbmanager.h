@@ -44,6 +44,9 @@ public:
     // module alone, builds the mirror and records "Запуск программы". Throws StationError
     // "Не удалось открыть базу данных «path»: cause" when the file cannot be used.
     void DataModuleCreate();
+    // Opens DB.ABS as DataModuleCreate does, but records neither the start nor the exit row:
+    // a tool working on the station's files is no start of the program.
+    void OpenForTools();
     // Records "Выход из программы"; afterwards the destructor writes nothing.
     void DataModuleDestroy();
     // Drops any mirror tables and copies the four disk tables into MEMORY with their indexes.
@@ -84,6 +87,8 @@ public:
     };
 
 private:
+    // Opens the file and builds the mirror; throws as DataModuleCreate describes.
+    void Open();
     void OpenDatabase();
     void TakeLock();
     // Drops the connection and the lock; later calls report `reason`.
