@@ -1,0 +1,6 @@
+# Object management: the widget-free commands on a real DB.ABS, the two object dialogs with
+# the main window's commands on real widgets, and "stationctl object".
+if(TARGET station)
+    station_add_test(NAME objectcommands_test SOURCES test_objectcommands.cpp
+                     LIBS station SQLite::SQLite3)
+endif()
