@@ -4,3 +4,7 @@ if(TARGET station)
     station_add_test(NAME objectcommands_test SOURCES test_objectcommands.cpp
                      LIBS station SQLite::SQLite3)
 endif()
+if(TARGET app)
+    station_add_test(NAME app_objectdialogs_test SOURCES test_objectdialogs.cpp
+                     LIBS app SQLite::SQLite3 GUI)
+endif()

@@ -12,6 +12,8 @@
 #include "common/errors.h"
 #include "common/programfolder.h"
 #include "dialogs/dataeditor.h"
+#include "dialogs/objectadd.h"
+#include "dialogs/objectconfig.h"
 #include "dialogs/senddataconfig.h"
 #include "modem/modemthread.h"
 #include "modem/window/fmodem.h"
@@ -119,11 +121,13 @@ void Station::Start() {
     WindowRegistry& windows = main->windows();
 
     windows.Register(StationWindow::Progress, new TF_ProgressBar);
+    windows.Register(StationWindow::ObjectAdd, new TF_ObjectAdd(*d->db));
     // The data module: DB.ABS, "Запуск программы" and the program file check. A database
     // that cannot be opened is reported; the station starts all the same and every store
     // operation reports its own failure.
     if (RunGuarded([&] { d->db->DataModuleCreate(); }))
         RunGuarded([&] { programfiles::CheckProgramFiles(*d->db, folder); });
+    windows.Register(StationWindow::ObjectConfig, new TF_ObjectConfig(*d->db));
     // The modem settings window creates the modem worker; the core's receivers and the main
     // window's status cells are bound before it starts.
     StationCore* core = d->core.get();
