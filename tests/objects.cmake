@@ -8,3 +8,5 @@ if(TARGET app)
     station_add_test(NAME app_objectdialogs_test SOURCES test_objectdialogs.cpp
                      LIBS app SQLite::SQLite3 GUI)
 endif()
+station_add_test(NAME objects_cli_test SOURCES test_objects_cli.cpp LIBS store SQLite::SQLite3)
+add_dependencies(objects_cli_test stationctl)

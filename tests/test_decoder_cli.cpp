@@ -2,29 +2,12 @@
 // them.
 #include <gtest/gtest.h>
 
-#include <QProcess>
+#include "support/toolrun.h"
 
 namespace {
 
 QString U(const char* utf8) {
     return QString::fromUtf8(utf8);
-}
-
-struct ToolRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun Stationctl(const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral(BIN_DIR "/stationctl"), args);
-    ToolRun run;
-    if (!process.waitForFinished(60000)) return run;
-    run.code = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
 }
 
 QString Fixture(const char* name) {
