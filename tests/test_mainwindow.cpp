@@ -98,19 +98,6 @@ protected:
     TF_About* about = nullptr;
 };
 
-// Closes the next modal message box and hands back its text.
-QString CatchMessage(const std::function<void()>& action) {
-    QString text;
-    QTimer::singleShot(0, [&text] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            text = box->text();
-            box->accept();
-        }
-    });
-    action();
-    return text;
-}
-
 TEST_F(MainWindowTest, FirstStartUsesDefaultsAndWritesThemOnClose) {
     ASSERT_FALSE(QFile::exists(ini()));
     main->show();

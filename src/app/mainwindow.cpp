@@ -153,6 +153,7 @@ TF_Main::TF_Main(StationCore& core, Clock& clock) : core_(core), clock_(clock), 
     connect(Tree_HistoryList, &ChoiceTree::chosen, this,
             Guarded([this](QTreeWidgetItem* item) { Tree_HistoryListChange(item); }));
     BindCore();
+    BindObjectCommands();
 }
 
 void TF_Main::BindCore() {
@@ -211,8 +212,9 @@ void TF_Main::BuildMenu() {
         }
         return menu;
     };
-    addMenu("Объект", {Entry{"actionAdd", "Добавить", StationWindow::ObjectAdd, Modal},
-                       Entry{"actionProperties", "Свойства", StationWindow::ObjectConfig, Modal},
+    // The object entries are bound by BindObjectCommands.
+    addMenu("Объект", {Entry{"actionAdd", "Добавить", StationWindow::ObjectAdd, Nothing},
+                       Entry{"actionProperties", "Свойства", StationWindow::ObjectConfig, Nothing},
                        std::nullopt,
                        Entry{"actionWorkReport", "Отчёт по работе", StationWindow::Count, Nothing},
                        std::nullopt,
@@ -292,8 +294,6 @@ QWidget* TF_Main::BuildTopBar() {
     layout->addWidget(EventsSmartList, 1);
 
     connect(BitBtn4, &QPushButton::clicked, this, Guarded([this] { BitBtn4Click(); }));
-    connect(BitBtn_ObjectProp, &QPushButton::clicked, this,
-            Guarded([this] { ShowModal(StationWindow::ObjectConfig); }));
     connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
     connect(BitBtn2, &QPushButton::clicked, this,
             Guarded([this] { ShowModeless(StationWindow::Modem); }));

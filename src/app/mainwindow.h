@@ -108,6 +108,12 @@ private:
     void OnMouseMove(const PanelEvent& event);
     void OnMouseUp(const PanelEvent& event);
 
+    // Object commands ("Добавить", "Свойства", "Свойства объекта", "Удалить").
+    void BindObjectCommands();
+    void ObjectAddClick();
+    void ObjectPropertiesClick();
+    void ObjectDeleteClick();
+
     StationCore& core_;
     Clock& clock_;
     WindowRegistry windows_;

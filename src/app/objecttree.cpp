@@ -70,6 +70,11 @@ void BuildObjectTree(QTreeWidget* tree, const QStringList& names, const QStringL
     tree->expandAll();
     tree->setSortingEnabled(true);
     tree->sortByColumn(0, Qt::AscendingOrder);
+    // No node is selected after a rebuild, and none may become so unasked: a view without a
+    // current node makes its first node current when it gets the focus back (after any
+    // message box), which would load that panel and aim "Удалить" at an object the operator
+    // never chose.
+    tree->setCurrentItem(nullptr);
 }
 
 QStringList GetTreeNames(QTreeWidgetItem* node, bool subOrParent, bool addOwner) {

@@ -12,6 +12,8 @@
 #include "common/errors.h"
 #include "common/programfolder.h"
 #include "dialogs/dataeditor.h"
+#include "dialogs/objectadd.h"
+#include "dialogs/objectconfig.h"
 #include "dialogs/senddataconfig.h"
 #include "modem/modemlink.h"
 #include "modem/window/fmodem.h"
@@ -115,11 +117,13 @@ void Station::Start() {
 
     WindowRegistry& windows = main->windows();
     windows.Register(StationWindow::Progress, new TF_ProgressBar);
+    windows.Register(StationWindow::ObjectAdd, new TF_ObjectAdd(*d->db));
     // The data module: DB.ABS, "Запуск программы" and the program file check. A database
     // that cannot be opened is reported; the station starts all the same and every store
     // operation reports its own failure.
     if (RunGuarded([&] { d->db->DataModuleCreate(); }))
         RunGuarded([&] { programfiles::CheckProgramFiles(*d->db, folder); });
+    windows.Register(StationWindow::ObjectConfig, new TF_ObjectConfig(*d->db));
     // ModemConfig.ini, the worker, the automatic connection and balance check.
     RunGuarded([&] { link->Start(); });
     windows.Register(StationWindow::Modem, new TF_Modem(*link));

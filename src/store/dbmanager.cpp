@@ -187,6 +187,14 @@ void DBManager::OpenForReading() {
     });
 }
 
+void DBManager::OpenForTools() {
+    started_ = false;
+    Open([this] {
+        OpenDatabase();
+        BuildMirror();
+    });
+}
+
 void DBManager::Open(const std::function<void()>& steps) {
     // A second opening begins afresh: the lock is per descriptor, even within one process.
     Close(QStringLiteral("модуль данных не запущен"));

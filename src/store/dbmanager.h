@@ -47,6 +47,9 @@ public:
     // module alone, builds the mirror and records "Запуск программы". Throws StationError
     // "Не удалось открыть базу данных «path»: cause" when the file cannot be used.
     void DataModuleCreate();
+    // Opens DB.ABS as DataModuleCreate does, but records neither the start nor the exit row:
+    // a tool working on the station's files is no start of the program.
+    void OpenForTools();
     // Records "Выход из программы"; afterwards the destructor writes nothing.
     void DataModuleDestroy();
     // Opens an existing DB.ABS only to read it, also beside a running station (the

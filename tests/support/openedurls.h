@@ -1,5 +1,5 @@
 // Catches what the station asks the desktop to open (a report page in the browser): the test
-// sees the address and nothing opens. List this header among the test's sources (moc).
+// sees the address and nothing opens.
 #pragma once
 
 #include <QDesktopServices>

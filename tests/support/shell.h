@@ -1,6 +1,7 @@
 // Doubles and finders for tests of the station's windows.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -8,6 +9,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <functional>
 #include <utility>
 
 #include "modem/modemrequests.h"
@@ -57,4 +60,35 @@ inline void ClickRow(QTreeWidget* tree, QTreeWidgetItem* item) {
     QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(tree->viewport(), &release);
+}
+
+// Runs `action`, answering the modal message box it opens with `button` (OK when the box has
+// no such button); hands back the box's text, empty when none opened.
+inline QString CatchMessage(const std::function<void()>& action,
+                            QMessageBox::StandardButton button = QMessageBox::Ok) {
+    QString text;
+    QTimer::singleShot(0, [&text, button] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text();
+            if (QAbstractButton* b = box->button(button))
+                b->click();
+            else
+                box->accept();
+        }
+    });
+    action();
+    return text;
+}
+
+// Runs `action`, which opens a modal window, and `whileOpen` on that window once it shows;
+// a window that `whileOpen` left open is closed then, so a failing test cannot hang.
+inline void WhileModal(const std::function<void()>& action,
+                       const std::function<void(QWidget*)>& whileOpen) {
+    QTimer::singleShot(0, [whileOpen] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        whileOpen(modal);
+        if (modal->isVisible()) modal->close();
+    });
+    action();
 }
