@@ -8,8 +8,10 @@
 
 class SimulatorProcess {
 public:
-    SimulatorProcess() {
+    // arguments: extra options of the simulator ("--link PATH").
+    explicit SimulatorProcess(const QStringList& arguments = {}) {
         process_.setProgram(QStringLiteral(BIN_DIR "/gsm-modem-sim"));
+        process_.setArguments(arguments);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start();
         if (!process_.waitForStarted(5000)) return;
