@@ -312,7 +312,11 @@ void PosixSerialPort::noteFailure(int err) {
 // non-blocking tty; only poll tells a hang-up from silence.
 void PosixSerialPort::checkHangUp() {
     pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    const bool hungUp = poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+    // A USB modem's node (and its /dev/serial/by-id link) goes when it is unplugged.
+    struct stat st {};
+    const bool nodeGone = ::stat(QFile::encodeName(path_).constData(), &st) != 0 && errno == ENOENT;
+    if (hungUp || nodeGone) {
         lost_ = true;
         error_ = QStringLiteral("Устройство отключено");
     }
