@@ -1,6 +1,6 @@
 // The modem worker: AT command dialogue, link supervision, SMS in and out, calls, balance.
 //
-// For the settings window (F_Modem):
+// For its owner, the modem link (ModemLink):
 // - Bind the hooks and status outputs below before start(); every one is optional. They run on
 //   the UI thread while the worker waits (inline when there is no application object).
 // - AttachPort(port) once: it binds the port's afterOpen/beforeClose to PortAfterOpen /
@@ -8,6 +8,8 @@
 //   Destroy the thread before the port (its destructor unbinds them), or AttachPort(nullptr).
 // - Hand every settings change over with SetSettings(); the worker reads its own copy.
 // - Raise the connect/disconnect link events with EmitLinkEvent() so they keep their order.
+// - After a connect, KeepPortOpen() names the port: a lost port is closed and opened again by
+//   the worker. Every reply is read to its final result code (see Exchange()).
 // - stop() (or the destructor) from the UI thread never deadlocks with a pending hand-over.
 #pragma once
 
