@@ -1010,8 +1010,9 @@ void TModemThread::DeliverDirect() {
             message.count = sms.partCount;
             message.parts[sms.partNumber] = Impl::Part{sms, 0};
             FlushConcatenated();
-        } else {
-            Deliver(sms);
+        } else if (!Deliver(sms)) {
+            d->direct.prepend(pdu);  // not taken: offered again in the next round
+            return;
         }
         // Modules that wait for an acknowledgement get it; the others answer ERROR.
         ModemCommand(QStringLiteral("AT+CNMA\r"), 1, 250);
@@ -1082,7 +1083,10 @@ void TModemThread::VoiceCall() {
     // Polls of the call's state keep their pace whatever the modem's speed.
     auto poll = [&](int everyMs) {
         const qint64 start = d->clock->NowMs();
-        const QString reply = ModemCommand(QStringLiteral("AT+CLCC\r"), 1, everyMs);
+        // What the modem said on its own since the last poll ("BUSY", "NO CARRIER") counts.
+        d->input += ReadAvailable();
+        const QString news = TakeCompleteLines();
+        const QString reply = news + ModemCommand(QStringLiteral("AT+CLCC\r"), 1, everyMs);
         ModemDelay(int(everyMs - (d->clock->NowMs() - start)));
         return reply;
     };
