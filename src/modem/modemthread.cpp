@@ -554,15 +554,6 @@ void TModemThread::LogReply(const QString& text) {
     if (AddLogLine) RunOnUi([&] { AddLogLine(text); });
 }
 
-QString TModemThread::ModemRead() {
-    if (!portOpen_) return QString();
-    const QString reply = std::exchange(d->input, QString()) + ReadAvailable();
-    d->owed = 0;
-    LogReply(reply);
-    HandleUnsolicited(reply);
-    return reply;
-}
-
 void TModemThread::ModemDelay(int ms) {
     const qint64 start = d->clock->NowMs();
     while (d->clock->NowMs() - start < ms) {

@@ -108,7 +108,6 @@ public:
     // --- Engine steps; public so the unit tests can drive them without a thread ---
     void RunRound();  // one pass of the main loop
     void ModemWrite(const QString& text);
-    QString ModemRead();
     void ModemDelay(int ms);
     QString ModemCommand(const QString& command, int attempts, int waitMs);
     QString ModemWaitFor(const QString& command, int polls, int waitMs, const QString& expected);
