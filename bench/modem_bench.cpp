@@ -1,5 +1,6 @@
-// Figures of the modem link against gsm-modem-sim: the length of an idle round and the time
-// from a message entering the modem's memory to its delivery.
+// Figures of the modem link against gsm-modem-sim: the length of an idle round, the time from
+// a message entering the modem's memory to its delivery, and the pace of a burst, each with a
+// modem that answers at once and with one that takes as long as real modules do.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -19,12 +20,21 @@ namespace {
 
 using Simulator = SimulatorProcess;
 
-// Serves the worker's hand-overs as soon as they come, until the condition holds or 60 s pass.
-bool ServeUntil(const std::function<bool()>& condition) {
+// Reply times of a common module: plain commands in tens of milliseconds, a memory read or
+// delete in a few hundred. Argument 0 of each benchmark: a modem that answers at once.
+bool MakeModuleLike(Simulator& sim, bool moduleLike) {
+    if (!moduleLike) return true;
+    return sim.must("delay * 40") && sim.must("delay +CPMS 60") && sim.must("delay +CMGR 200") &&
+           sim.must("delay +CMGD 150");
+}
+
+// Serves the worker's hand-overs as soon as they come, until the condition holds or the
+// time (60 s unless said) passes.
+bool ServeUntil(const std::function<bool()>& condition, int seconds = 60) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
-        if (clock.elapsed() > 60000) return false;
+        if (clock.elapsed() > seconds * 1000) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::usleep(200);
     }
@@ -73,7 +83,8 @@ void ReportMedian(benchmark::State& state, std::vector<double> samples) {
 void BM_IdleRound(benchmark::State& state) {
     Simulator sim;
     Link link;
-    if (sim.path().isEmpty() || !link.port.open(sim.path(), 57600) ||
+    if (sim.path().isEmpty() || !MakeModuleLike(sim, state.range(0)) ||
+        !link.port.open(sim.path(), 57600) ||
         !ServeUntil([&] { return link.events.contains(linkevent::Registered()); })) {
         state.SkipWithError("link did not come up");
         return;
@@ -92,13 +103,19 @@ void BM_IdleRound(benchmark::State& state) {
     }
     ReportMedian(state, samples);
 }
-BENCHMARK(BM_IdleRound)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleRound)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 
 // A message put into memory at a varying moment of the round until OnModemSMS delivers it.
 void BM_MessageDelivery(benchmark::State& state) {
     Simulator sim;
     Link link;
-    if (sim.path().isEmpty() || !link.port.open(sim.path(), 57600) ||
+    if (sim.path().isEmpty() || !MakeModuleLike(sim, state.range(0)) ||
+        !link.port.open(sim.path(), 57600) ||
         !ServeUntil([&] { return link.events.contains(linkevent::Registered()); })) {
         state.SkipWithError("link did not come up");
         return;
@@ -134,7 +151,50 @@ void BM_MessageDelivery(benchmark::State& state) {
     }
     ReportMedian(state, samples);
 }
-BENCHMARK(BM_MessageDelivery)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessageDelivery)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(12)
+    ->Unit(benchmark::kMillisecond);
+
+// Twenty messages arriving together: from the first entering the memory to the last delivered,
+// as messages per minute.
+void BM_Burst(benchmark::State& state) {
+    Simulator sim;
+    Link link;
+    if (sim.path().isEmpty() || !MakeModuleLike(sim, state.range(0)) ||
+        !link.port.open(sim.path(), 57600) ||
+        !ServeUntil([&] { return link.events.contains(linkevent::Registered()); })) {
+        state.SkipWithError("link did not come up");
+        return;
+    }
+    constexpr int kMessages = 20;
+    double perMinute = 0;
+    for (auto _ : state) {
+        const int before = link.delivered;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < kMessages; ++i) {
+            if (!sim.must(QStringLiteral("sms +70009998877 0A%1").arg(i, 2, 16, QChar('0')))) {
+                state.SkipWithError("simulator refused a message");
+                return;
+            }
+        }
+        // A fixed-wait engine needs more than a minute for twenty.
+        if (!ServeUntil([&] { return link.delivered >= before + kMessages; }, 300)) {
+            state.SkipWithError("messages not delivered");
+            return;
+        }
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        perMinute = kMessages * 60.0 / seconds;
+        link.events.clear();
+        ServeUntil([&] { return link.events.contains(linkevent::IncomingSMSDone()); });
+    }
+    state.counters["messages_per_min"] = perMinute;
+}
+BENCHMARK(BM_Burst)->Arg(0)->Arg(1)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

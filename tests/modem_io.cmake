@@ -7,3 +7,5 @@ station_add_test(NAME modem_integration_test SOURCES test_modem_integration.cpp 
                  TOOLS gsm-modem-sim)
 station_add_test(NAME modem_sim_test SOURCES test_modem_integration_sim.cpp LIBS modem gsmsim
                  TOOLS gsm-modem-sim)
+station_add_test(NAME modem_modules_test SOURCES test_modem_integration_modules.cpp LIBS modem
+                 TOOLS gsm-modem-sim)

@@ -23,7 +23,7 @@
 #include "modem/serialport_posix.h"
 #include "modem/window/fmodem.h"
 #include "support/silentpty.h"
-#include "support/waituntil.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -185,6 +185,23 @@ TEST_F(FModemTest, TheButtonsConnectAndDisconnect) {
     EXPECT_FALSE(link_->PortOpen());
     for (const char* name : portControls) EXPECT_TRUE(Find<QWidget>(name)->isEnabled()) << name;
     EXPECT_FALSE(disconnectButton->isEnabled());
+}
+
+TEST_F(FModemTest, ALostPortCanBeGivenUpWhileTheLinkOpensItAgain) {
+    auto pty = std::make_unique<SilentPty>();
+    Create();
+    Find<QComboBox>("ComCB_ModemPortName")->setEditText(pty->path());
+    Find<QPushButton>("Btn_ModemPortConnect")->click();
+    ASSERT_TRUE(link_->PortOpen());
+    pty.reset();  // the modem is gone
+    ASSERT_TRUE(WaitUntil([&] { return link_->Reconnecting(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Find<QPushButton>("Btn_ModemPortConnect")->isEnabled(); }));
+    auto* disconnectButton = Find<QPushButton>("Btn_ModemPortDisConnect");
+    EXPECT_TRUE(disconnectButton->isEnabled());
+    disconnectButton->click();
+    EXPECT_FALSE(link_->Reconnecting());
+    EXPECT_FALSE(disconnectButton->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>("Btn_ModemPortConnect")->isEnabled());
 }
 
 TEST_F(FModemTest, APortOpenedAtStartShowsAsConnected) {

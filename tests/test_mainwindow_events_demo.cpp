@@ -210,7 +210,10 @@ TEST_F(StationOverSimulatorTest, AnAlarmStateReachesTheBannerThePanelAndTheList)
         const int lines = UpdateLines();
         QElapsedTimer clock;
         clock.start();
-        ASSERT_TRUE(sim.must("sms " + kKnsPhone + " " + e2e::Packet(kKns, 0x01, 0, "0042")));
+        // Each one differs: a copy of the same text with the same network time stamp counts
+        // as a redelivery, and the modem now reads them within the same second.
+        const QString data = QStringLiteral("00%1").arg(42 + i, 2, 16, QChar('0')).toUpper();
+        ASSERT_TRUE(sim.must("sms " + kKnsPhone + " " + e2e::Packet(kKns, 0x01, 0, data)));
         // The panel is refilled in the same step that writes the journal line.
         ASSERT_TRUE(WaitUntil([&] { return UpdateLines() == lines + 1; })) << AllLines();
         delays << clock.elapsed();

@@ -273,8 +273,9 @@ TEST_F(ModemIntegrationTest, BalanceIsCutFromTheOperatorsAnswer) {
         QString mask;
         const char* command;
     } rows[] = {
-        {"USSD command", 0, "gsm", "Vash balans 123.45 rub.", "balans ", "AT+CUSD=1,#105#;"},
-        {"USSD answer in UCS2", 0, "ucs2", "Ваш баланс 123.45 р.", "баланс ", "AT+CUSD=1,#105#;"},
+        {"USSD command", 0, "gsm", "Vash balans 123.45 rub.", "balans ", "AT+CUSD=1,\"#105#\",15"},
+        {"USSD answer in UCS2", 0, "ucs2", "Ваш баланс 123.45 р.", "баланс ",
+         "AT+CUSD=1,\"#105#\",15"},
         {"dialled code", 1, "gsm", "Vash balans 123.45 rub.", "balans ", "ATD#105#;"},
     };
     for (const auto& row : rows) {

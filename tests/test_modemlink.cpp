@@ -16,7 +16,7 @@
 #include "modem/serialport_posix.h"
 #include "support/manualclock.h"
 #include "support/silentpty.h"
-#include "support/waituntil.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -76,23 +76,13 @@ TEST_F(ModemLinkTest, FirstStartUsesTheDefaultsAndWritesThemAtTheEnd) {
         EXPECT_FALSE(link->thread().BalansRequest());
     }
     EXPECT_TRUE(events_.isEmpty()) << "a closed port says nothing at the end";
-    const QStringList expected = {"[Connect]",
-                                  "AutoConnect=0",
-                                  "Port=COM1",
-                                  "BaudRate=57600",
-                                  "DTR=1",
-                                  "RTS=1",
-                                  "[SMS]",
-                                  "SMSMem=22534D22",
-                                  "[Balans]",
-                                  "AutoRefresh=0",
-                                  "AutoRefreshTimeOut=10",
-                                  "CheckMode=0",
-                                  "Number=#105#",
-                                  "Mask=4F4B",
-                                  "BLLen=10",
-                                  "[Log]",
-                                  "ToFile=0"};
+    // The keys of old in their order; the two added since (reply ceiling, USSD form) last
+    // in their sections.
+    const QStringList expected = {
+        "[Connect]",     "AutoConnect=0",         "Port=COM1",   "BaudRate=57600",  "DTR=1",
+        "RTS=1",         "ReplyCeiling=10000",    "[SMS]",       "SMSMem=22534D22", "[Balans]",
+        "AutoRefresh=0", "AutoRefreshTimeOut=10", "CheckMode=0", "Number=#105#",    "Mask=4F4B",
+        "BLLen=10",      "USSDQuoted=1",          "[Log]",       "ToFile=0"};
     const QString written = ReadFile("ModemConfig.ini");
     EXPECT_EQ(written, expected.join("\r\n") + "\r\n");
 }
@@ -100,9 +90,10 @@ TEST_F(ModemLinkTest, FirstStartUsesTheDefaultsAndWritesThemAtTheEnd) {
 TEST_F(ModemLinkTest, SettingsComeFromTheFileAndGoBackUnchanged) {
     WriteConfig(
         "[Connect]\r\nAutoConnect=0\r\nPort=COM7\r\nBaudRate=115200\r\nDTR=0\r\nRTS=1\r\n"
+        "ReplyCeiling=4000\r\n"
         "[SMS]\r\nSMSMem=4D45\r\n"
         "[Balans]\r\nAutoRefresh=1\r\nAutoRefreshTimeOut=15\r\nCheckMode=1\r\n"
-        "Number=*100#\r\nMask=CEF1F2E0F2EEEA3A20\r\nBLLen=7\r\n"
+        "Number=*100#\r\nMask=CEF1F2E0F2EEEA3A20\r\nBLLen=7\r\nUSSDQuoted=0\r\n"
         "[Log]\r\nToFile=1\r\n");
     const QString before = ReadFile("ModemConfig.ini");
     {
@@ -118,6 +109,8 @@ TEST_F(ModemLinkTest, SettingsComeFromTheFileAndGoBackUnchanged) {
         EXPECT_EQ(s.balanceMask, "Остаток: ") << "the hex text keeps the trailing blank";
         EXPECT_EQ(s.balanceLength, 7);
         EXPECT_TRUE(s.logToFile);
+        EXPECT_EQ(s.replyCeilingMs, 4000);
+        EXPECT_FALSE(s.ussdQuoted);
         // Automatic checking: the timer runs at the interval and one check is asked at once.
         EXPECT_TRUE(BalansTimer(*link)->isActive());
         EXPECT_EQ(BalansTimer(*link)->interval(), 15 * 60000);

@@ -136,12 +136,20 @@ TEST(ModemThread, FirstRoundsProbeConnectAndRegister) {
                                         "Ожидание регистрации модема в сети GSM"}));
     EXPECT_EQ(rig.log.first(), "lamp modem 1");
 
+    // The first full round sets the module up: no echo, numbered errors, PDU mode, new
+    // messages stored and announced.
+    rig.Forget();
+    rig.t.RunRound();
+    EXPECT_EQ(rig.port.written,
+              (QStringList{"ATE0\r", "AT+CMEE=1\r", "AT+CMGF=0\r", "AT+CNMI=2,1,0,0,0\r", "ATE0\r",
+                           "AT+CREG?\r", "AT+CSQ\r", "AT+CPMS=\"SM\"\r"}));
+    EXPECT_EQ(rig.names(), QStringList{"Модем зарегистрирован в сети GSM"});
+    EXPECT_EQ(rig.signal, "51");
+
     rig.Forget();
     rig.t.RunRound();
     EXPECT_EQ(rig.port.written,
               (QStringList{"ATE0\r", "AT+CREG?\r", "AT+CSQ\r", "AT+CPMS=\"SM\"\r"}));
-    EXPECT_EQ(rig.names(), QStringList{"Модем зарегистрирован в сети GSM"});
-    EXPECT_EQ(rig.signal, "51");
 }
 
 TEST(ModemThread, RegistrationAndSignalFollowEachRound) {
@@ -370,29 +378,41 @@ TEST(Balans, UssdAnswerIsTakenFromTheQuotesAndUcs2IsDecoded) {
 }
 
 TEST(Balans, CheckAsksTheOperatorAndShowsTheResult) {
+    const QString answer = "\r\n+CUSD: 0,\"Balans:125.50r\",15\r\n";
     struct Case {
         const char* name;
         int mode;
+        bool quoted;
         QString number, mask;
         QString reply;  // to the command sent; empty: the modem stays silent
         QString command;
         QString balans;  // empty: "Ошибка"
     };
     const Case cases[] = {
-        {"USSD answer", 0, "#105#", "Balans:", "\r\n+CUSD: 0,\"Balans:125.50r\",15\r\n",
+        {"USSD answer after OK", 0, true, "#105#", "Balans:", kOK + answer,
+         "AT+CUSD=1,\"#105#\",15\r", "125.50"},
+        {"USSD answer without OK", 0, true, "#105#", "Balans:", answer, "AT+CUSD=1,\"#105#\",15\r",
+         "125.50"},
+        {"a number typed with quotes is quoted once", 0, true, "\"#105#\"", "Balans:", answer,
+         "AT+CUSD=1,\"#105#\",15\r", "125.50"},
+        {"old modules: the bare form", 0, false, "#105#", "Balans:", kOK + answer,
          "AT+CUSD=1,#105#;\r", "125.50"},
-        {"dialled service number", 1, "#105#", "8", "\r\n\"Balans:125.50r\"\r\n\r\nOK\r\n",
+        {"dialled service number", 1, true, "#105#", "8", "\r\n\"Balans:125.50r\"\r\n\r\nOK\r\n",
          "ATD#105#;\r", "125.50"},
-        {"USSD refused", 0, "#105#", "Balans:", "\r\n+CME ERROR: 30\r\n", "AT+CUSD=1,#105#;\r", ""},
-        {"no answer in time", 0, "#105#", "Balans:", "", "AT+CUSD=1,#105#;\r", ""},
-        {"answer without quotes", 0, "#105#", "Balans:", "\r\n+CUSD: 2\r\n", "AT+CUSD=1,#105#;\r",
-         ""},
-        {"number with a line break is not sent", 0, "#105#\rATD112", "Balans:", "", "", ""},
+        {"dialled code answered as USSD later", 1, true, "#105#", "8", kOK + answer, "ATD#105#;\r",
+         "125.50"},
+        {"USSD refused", 0, true, "#105#", "Balans:", "\r\n+CME ERROR: 30\r\n",
+         "AT+CUSD=1,\"#105#\",15\r", ""},
+        {"no answer in time", 0, true, "#105#", "Balans:", "", "AT+CUSD=1,\"#105#\",15\r", ""},
+        {"answer without quotes", 0, true, "#105#", "Balans:", "\r\n+CUSD: 2\r\n",
+         "AT+CUSD=1,\"#105#\",15\r", ""},
+        {"number with a line break is not sent", 0, true, "#105#\rATD112", "Balans:", "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
         ModemSettings settings;
+        settings.ussdQuoted = c.quoted;
         settings.balanceCheckMode = c.mode;
         settings.balanceNumber = c.number;
         settings.balanceMask = c.mask;
@@ -961,6 +981,225 @@ TEST(ModemThreadLive, StopFromTheUiThreadNeverDeadlocks) {
     const int linesAfterStop = logLines;
     QCoreApplication::processEvents();
     EXPECT_EQ(logLines, linesAfterStop);
+}
+
+// --- Replies of real modules: late, interleaved, unsolicited ---
+
+TEST(ModemReplies, MemoryNamesAreQuotedForTheModule) {
+    const struct {
+        const char* name;
+        QString memory, argument;
+    } rows[] = {
+        {"bare name", "SM", "\"SM\""},
+        {"quoted name kept", "\"SM\"", "\"SM\""},
+        {"several bare names", "SM, ME", "\"SM\",\"ME\""},
+        {"blanks around", " ME ", "\"ME\""},
+        {"empty stays empty", "", ""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(StorageArgument(row.memory), row.argument) << row.name;
+
+    Rig rig;
+    rig.t.SetSettings([] {
+        ModemSettings s;
+        s.smsMemory = "";
+        return s;
+    }());
+    QStringList lines;
+    rig.t.AddLogLine = [&](const QString& line) { lines << line; };
+    rig.BringUp();
+    rig.t.ProcessIncomingSMS();
+    EXPECT_EQ(rig.port.sent("AT+CPMS"), QStringList{"AT+CPMS=\"SM\"\r"}) << "empty falls back";
+    EXPECT_FALSE(lines.filter("Память СМС не задана").isEmpty());
+}
+
+// A reply that comes after the ceiling belongs to its own command: it is dropped, never
+// read as the next cell's, and no cell is deleted on it.
+TEST(IncomingSMS, ALateReplyIsNeverTakenForTheNextCell) {
+    Rig rig;
+    Memory memory;
+    memory.Install(rig.port);
+    rig.BringUp();
+    const QString pdu = DeliverFrom("0B910700998978F7", "0A1B");
+    memory.cells = {{1, pdu}};
+    bool slow = true;
+    rig.port.on("AT+CMGR=1", [&](const QString& written) {
+        if (written != "AT+CMGR=1\r") return Lines("+CMGR: 0,,0");  // cells 10..19
+        const QString reply = Lines("+CMGR: 0,,28\r\n" + pdu);
+        if (!slow) return reply;
+        slow = false;
+        rig.port.later = reply;  // comes while the next command is being answered
+        return QString();
+    });
+    rig.t.ProcessIncomingSMS();
+    EXPECT_TRUE(rig.log.filter("sms ").isEmpty()) << rig.port.written.join("|").toStdString();
+    EXPECT_TRUE(rig.port.sent("AT+CMGD").isEmpty());
+    EXPECT_EQ(memory.cells.size(), 1u);
+    // The exchange was put back in step with a plain AT before the next cell.
+    const qsizetype read1 = rig.port.written.indexOf("AT+CMGR=1\r");
+    EXPECT_EQ(rig.port.written.value(read1 + 1), "AT\r");
+    EXPECT_EQ(rig.port.written.value(read1 + 2), "AT+CMGR=2\r");
+
+    rig.Forget();
+    rig.t.ProcessIncomingSMS();
+    EXPECT_EQ(rig.log.filter("sms ").size(), 1);
+    EXPECT_EQ(rig.port.sent("AT+CMGD"), QStringList{"AT+CMGD=1\r"});
+    EXPECT_TRUE(memory.cells.empty());
+}
+
+TEST(ModemReplies, LeftoversAreDroppedBeforeTheNextCommand) {
+    Rig rig;
+    QStringList lines;
+    rig.t.AddLogLine = [&](const QString& line) { lines << line; };
+    rig.BringUp();
+    rig.port.on("AT+CREG?", Lines("+CREG: 0,2"));
+    rig.port.push(Lines("+CREG: 0,1"));  // an answer nobody asked for any more
+    EXPECT_FALSE(RegistrationFromReply(rig.t.Exchange("AT+CREG?\r", 250)));
+    EXPECT_FALSE(lines.filter("Отброшено: ").isEmpty());
+}
+
+TEST(IncomingSMS, ANoticeOfANewMessageIsServedAtOnceAndDirectOnesAreTaken) {
+    Rig rig;
+    Memory memory;
+    memory.Install(rig.port);
+    rig.BringUp();
+    memory.cells = {{3, DeliverFrom("0B910700998978F7", "0A1B")}};
+    rig.port.push("\r\n+CMTI: \"SM\",3\r\n");
+    rig.t.RunRound();
+    // Read during the pause after ATE0, before the registration is asked again.
+    const QStringList order = rig.port.written;
+    EXPECT_LT(order.indexOf("AT+CMGD=3\r"), order.indexOf("AT+CREG?\r"));
+    EXPECT_EQ(rig.log.filter("sms ").size(), 1);
+
+    rig.Forget();
+    const QString direct =
+        "07919701000000F0040B910700998978F70004313021214365000"
+        "2C0FF";
+    rig.port.push("\r\n+CMT: ,24\r\n" + direct + "\r\n");
+    rig.t.RunRound();
+    EXPECT_EQ(rig.log.filter("sms "), QStringList{"sms +70009998877 12.03.13 12:34:56 C0FF"});
+    EXPECT_EQ(rig.port.sent("AT+CNMA"), QStringList{"AT+CNMA\r"});
+}
+
+TEST(ModemThread, ALostPortIsClosedAndOpenedAgainBySameName) {
+    Rig rig;
+    rig.t.KeepPortOpen("ttyFAKE", 57600, true, true);
+    QStringList shown;
+    rig.t.OnPortOpenChanged = [&](bool open) { shown << (open ? "open" : "closed"); };
+    rig.BringUp();
+    rig.port.unplugged = true;
+    rig.t.RunRound();
+    rig.t.RunRound();
+    EXPECT_FALSE(rig.port.isOpen());
+    EXPECT_FALSE(rig.t.PortOpen());
+    EXPECT_TRUE(rig.t.Reopening());
+    EXPECT_EQ(rig.names(), (QStringList{"Нет регистрации в сети GSM", "Нет связи с модемом",
+                                        "Потеряна связь с портом модема"}));
+    EXPECT_EQ(rig.events.last(), "Потеряна связь с портом модема| (ttyFAKE)|");
+    EXPECT_EQ(shown, QStringList{"closed"});
+    const int opens = rig.port.opens;
+    for (int i = 0; i < 100; ++i) rig.t.RunRound();  // 10 s of closed rounds
+    EXPECT_EQ(rig.port.opens, opens) << "nothing to open while it is away";
+
+    rig.Forget();
+    rig.port.unplugged = false;
+    for (int i = 0; i < 35 && !rig.t.PortOpen(); ++i) rig.t.RunRound();
+    EXPECT_TRUE(rig.t.PortOpen());
+    EXPECT_FALSE(rig.t.Reopening());
+    EXPECT_EQ(rig.names(), (QStringList{"Порт модема открыт", "Ожидание подключения GSM модема"}));
+    EXPECT_EQ(shown, (QStringList{"closed", "open"}));
+    rig.t.RunRound();
+    rig.t.RunRound();
+    EXPECT_TRUE(rig.t.ModemConnected());
+    EXPECT_TRUE(rig.port.sent("AT+CNMI").size() == 1) << "set up again";
+
+    // The operator's disconnect ends it: a later loss is not followed by reopening.
+    rig.t.ClosePort();
+    EXPECT_FALSE(rig.t.Reopening());
+}
+
+TEST(IncomingSMS, ACellThatNeverDecodesIsKeptRawAfterThreeRounds) {
+    for (bool saved : {true, false}) {
+        SCOPED_TRACE(saved ? "kept in a file" : "the file cannot be written");
+        Rig rig;
+        Memory memory;
+        memory.Install(rig.port);
+        rig.BringUp();
+        memory.cells = {{1, "07919701000000F0040B9107009989"}};
+        QStringList kept;
+        rig.t.SaveBadSMS = [&](int cell, const QString& reply) {
+            kept << QString::number(cell) + ":" + reply;
+            return saved ? QStringLiteral("BadSMS/1.txt") : QString();
+        };
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_TRUE(kept.isEmpty()) << round;
+            rig.t.ProcessIncomingSMS();
+        }
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_TRUE(kept[0].startsWith("1:") && kept[0].contains("+CMGR:"));
+        EXPECT_EQ(rig.events.filter("сохранено").size(), saved ? 1 : 0);
+        EXPECT_EQ(rig.port.sent("AT+CMGD").size(), saved ? 1 : 0);
+        EXPECT_EQ(memory.cells.size(), saved ? 0u : 1u) << "never deleted unless kept";
+    }
+}
+
+TEST(IncomingSMS, PartsOfALongMessageGoOnAsOne) {
+    // Second octet of the header element: 8-bit reference 0x2A, two parts.
+    auto part = [](int number, const QString& data) {
+        QString pdu =
+            DeliverFrom("0B910700998978F7",
+                        QStringLiteral("0500032A02%1").arg(number, 2, 10, QChar('0')) + data);
+        return pdu.replace(16, 2, "44");
+    };
+    {
+        SCOPED_TRACE("both parts in memory, the second first");
+        Rig rig;
+        Memory memory;
+        memory.Install(rig.port);
+        rig.BringUp();
+        memory.cells = {{1, part(2, "2222")}, {2, part(1, "1111")}};
+        rig.t.ProcessIncomingSMS();
+        EXPECT_EQ(rig.log.filter("sms "),
+                  QStringList{"sms +70009998877 12.03.13 12:34:56 11112222"});
+        EXPECT_EQ(rig.port.sent("AT+CMGD"), (QStringList{"AT+CMGD=1\r", "AT+CMGD=2\r"}));
+        EXPECT_TRUE(memory.cells.empty());
+    }
+    {
+        SCOPED_TRACE("one part never comes");
+        Rig rig;
+        Memory memory;
+        memory.Install(rig.port);
+        rig.BringUp();
+        memory.cells = {{1, part(1, "1111")}};
+        rig.t.RunRound();
+        EXPECT_TRUE(rig.log.filter("sms ").isEmpty());
+        EXPECT_EQ(memory.cells.size(), 1u) << "kept in the modem while it waits";
+        rig.clock.advanceMs(10 * 60 * 1000);
+        rig.t.RunRound();
+        EXPECT_EQ(rig.log.filter("sms "), QStringList{"sms +70009998877 12.03.13 12:34:56 1111"});
+        EXPECT_EQ(rig.events.filter("не полностью"),
+                  QStringList{"Длинное СМС получено не полностью| (1 из 2)|+70009998877"});
+        EXPECT_TRUE(memory.cells.empty());
+    }
+}
+
+TEST(IncomingSMS, ACallRingingDuringTheReadIsServedBetweenTwoCells) {
+    Rig rig;
+    Memory memory;
+    memory.Install(rig.port);
+    rig.BringUp();
+    const QString pdu = DeliverFrom("0B910700998978F7", "0A1B");
+    memory.cells = {{1, pdu}, {2, pdu}, {3, pdu}};
+    rig.port.on("AT+CMGD=1", [&](const QString&) {
+        memory.cells.erase(1);
+        return kOK + "\r\nRING\r\n";
+    });
+    rig.port.on("AT+CLCC", Lines("+CLCC: 1,1,4,0,0,\"+79001234567\",145"));
+    rig.t.ProcessIncomingSMS();
+    const QStringList w = rig.port.written;
+    EXPECT_LT(w.indexOf("AT+CMGD=1\r"), w.indexOf("AT+CLCC\r"));
+    EXPECT_LT(w.indexOf("ATH\r"), w.indexOf("AT+CMGR=2\r"));
+    EXPECT_TRUE(rig.log.contains("call +79001234567"));
+    EXPECT_EQ(rig.log.filter("sms ").size(), 3);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SMS-SUBMIT building and SMS-DELIVER decoding of data messages.
 #include <gtest/gtest.h>
 
+#include "common/hextext.h"
 #include "modem/pdu.h"
 #include "support/printers.h"
 #include "support/tools.h"
@@ -109,6 +110,77 @@ TEST(DeliverPDU, UnsupportedOrBrokenMessagesGiveEmptyFields) {
     }
 }
 
+TEST(DeliverPDU, EveryEightBitCodingIsData) {
+    const struct {
+        const char* name;
+        int dcs;
+        bool data;
+    } rows[] = {
+        {"plain 8-bit", 0x04, true},
+        {"8-bit, class bits without meaning", 0x07, true},
+        {"8-bit class 0", 0x14, true},
+        {"8-bit class 3", 0x17, true},
+        {"8-bit marked for automatic deletion", 0x44, true},
+        {"8-bit in the data coding group, class 0", 0xF4, true},
+        {"8-bit in the data coding group, class 3", 0xF7, true},
+        {"compressed 8-bit", 0x24, false},
+        {"7-bit", 0x00, false},
+        {"UCS2", 0x08, false},
+        {"7-bit in the data coding group", 0xF0, false},
+        {"message waiting, store", 0xD4, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(IsEightBitCoding(row.dcs), row.data);
+        const DeliveredSMS sms = DeliverPDU(Deliver(
+            "0B910700998978F7", QString::asprintf("%02X", row.dcs), "313021214365", "0A1B"));
+        EXPECT_TRUE(sms.readable);
+        EXPECT_EQ(sms.phone, row.data ? "+70009998877" : "");
+    }
+}
+
+TEST(DeliverPDU, AUserDataHeaderIsRemovedAndItsPartRead) {
+    // First octet 44: a header is there. Then its length, elements, and the packet.
+    auto withHeader = [](const QString& header, const QString& packet) {
+        QString pdu = Deliver("0B910700998978F7", "04", "313021214365", header + packet);
+        return pdu.replace(16, 2, "44");
+    };
+    const struct {
+        const char* name;
+        QString pdu;
+        QString text;  // hex
+        int reference, count, number;
+    } rows[] = {
+        {"8-bit reference", withHeader("0500030A0201", "C0FF"), "C0FF", 0x0A, 2, 1},
+        {"16-bit reference", withHeader("06080412340302", "C0FF"), "C0FF", 0x1234, 3, 2},
+        {"another element only", withHeader("03010200", "C0FF"), "C0FF", -1, 0, 0},
+        {"header longer than the data", withHeader("09000301", ""), "", -1, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const DeliveredSMS sms = DeliverPDU(row.pdu);
+        EXPECT_EQ(sms.phone, "+70009998877");
+        EXPECT_EQ(AnsiToHex(sms.text), row.text);
+        EXPECT_EQ(sms.partReference, row.reference);
+        EXPECT_EQ(sms.partCount, row.count);
+        EXPECT_EQ(sms.partNumber, row.number);
+    }
+}
+
+TEST(DeliverPDU, CentreAddressOfAnyLengthOrNone) {
+    const QString message =
+        "040B910700998978F70004313021214365000"
+        "20A1B";
+    for (const QString& centre : {QStringLiteral("07919701000000F0"), QStringLiteral("00"),
+                                  QStringLiteral("06819701000000")}) {
+        SCOPED_TRACE(centre.toStdString());
+        const DeliveredSMS sms = DeliverPDU(centre + message);
+        EXPECT_EQ(sms.phone, "+70009998877");
+        EXPECT_EQ(sms.date, "12.03.13");
+    }
+    EXPECT_FALSE(DeliverPDU("07919701000000F0040B9107009989").readable) << "cut short";
+}
+
 TEST(DeliverPDU, OddDataDropsTheLastDigitAndBadPairsReadAsBlanks) {
     EXPECT_EQ(DeliverPDU(Deliver("04910201", "04", "313021214365", "41ZZ42") + "4").text, "A B");
 }
@@ -123,7 +195,10 @@ TEST(PDUFromCMGR, TakesTheHexRunFromTheCentreAddress) {
         {"usual reply", "\r\n+CMGR: 0,,28\r\n" + pdu + "\r\n\r\nOK\r\n", pdu},
         {"echo before the reply", "AT+CMGR=1\r\r\n+CMGR: 0,,28\r\n" + pdu + "\r\nOK\r\n", pdu},
         {"empty cell", "\r\n+CMGR: 0,,0\r\n\r\nOK\r\n", ""},
-        {"centre in another format", "\r\n+CMGR: 0,,28\r\n0681" + pdu.mid(4) + "\r\nOK\r\n", ""},
+        {"centre in another format", "\r\n+CMGR: 0,,28\r\n0681" + pdu.mid(4) + "\r\nOK\r\n",
+         "0681" + pdu.mid(4)},
+        {"no centre address", "\r\n+CMGR: 0,,28\r\n00" + pdu.mid(16) + "\r\nOK\r\n",
+         "00" + pdu.mid(16)},
         {"short reply with 0791", "\r\n0791\r\nOK\r\n", ""},
     };
     for (const Case& c : cases) {

@@ -26,6 +26,11 @@ public:
         if (master_ >= 0) ::close(master_);
     }
     const QString& path() const { return path_; }
+    // The modem goes away: the terminal hangs up on the port.
+    void hangUp() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+    }
 
     void send(const QByteArray& bytes) {
         ASSERT_EQ(::write(master_, bytes.constData(), bytes.size()), bytes.size());
@@ -195,6 +200,32 @@ TEST(SerialPortTest, ListedPortsAreDevicesNotPseudoTerminals) {
     for (const QString& port : ports) {
         EXPECT_TRUE(port.startsWith("/dev/")) << port.toStdString();
         EXPECT_FALSE(port.startsWith("/dev/pts/")) << port.toStdString();
+    }
+}
+
+TEST(SerialPortTest, AModemThatGoesAwayIsSeenAsLost) {
+    const struct {
+        const char* why;
+        bool removeName;  // the by-id link goes; the terminal itself stays
+    } rows[] = {{"the terminal hangs up", false}, {"the device name disappears", true}};
+    for (const auto& row : rows) {
+        PtyPeer peer;
+        QTemporaryDir dir;
+        const QString name = dir.filePath("usb-Modem-if00");
+        ASSERT_TRUE(QFile::link(peer.path(), name));
+        PosixSerialPort port;
+        ASSERT_TRUE(port.open(name, 115200)) << row.why;
+        EXPECT_TRUE(port.read(64).isEmpty());
+        EXPECT_FALSE(port.lost()) << "silence is not loss";
+        if (row.removeName)
+            QFile::remove(name);
+        else
+            peer.hangUp();
+        port.read(64);
+        port.write("AT\r");
+        EXPECT_TRUE(port.lost()) << row.why;
+        port.close();
+        EXPECT_FALSE(port.lost()) << "a closed port is not lost";
     }
 }
 

@@ -66,6 +66,18 @@ inline QString SMSUnsupported() {
 inline QString IncomingSMSDone() {
     return QStringLiteral("Обработка входящих СМС сообщений завершена");
 }
+// Description: " (" + port + ")"; the link opens the same port again by itself.
+inline QString PortLost() {
+    return QStringLiteral("Потеряна связь с портом модема");
+}
+// Description: " (" + file + ")"; a message that never decoded, kept raw and deleted.
+inline QString SMSSavedRaw() {
+    return QStringLiteral("Нераспознанное СМС сохранено в файл");
+}
+// The parts of a long message that came in time, delivered without the missing ones.
+inline QString SMSPartsMissing() {
+    return QStringLiteral("Длинное СМС получено не полностью");
+}
 inline QString BalansChecking() {
     return QStringLiteral("Проверка баланса");
 }

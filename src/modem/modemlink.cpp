@@ -65,6 +65,10 @@ ModemLink::ModemLink(const QString& programFolder, Clock& clock, QObject* parent
         // The next automatic check comes one full interval after this one.
         if (Timer_RefreshBL->isActive()) Timer_RefreshBL->start();
     };
+    thread_->SaveBadSMS = [this](int cell, const QString& reply) {
+        return SaveBadSMS(cell, reply);
+    };
+    thread_->OnPortOpenChanged = [this](bool open) { Q_EMIT portOpenChanged(open); };
     thread_->AttachPort(port_.get());
     thread_->SetSettings(settings_);
     DComLogTime = clock_.NowMs();
@@ -121,6 +125,9 @@ void ModemLink::LoadSettings() {
     const qint64 length = ini.readInteger("Balans", "BLLen", def.balanceLength);
     s.balanceLength = int(std::clamp<qint64>(length, 2, 100));
     s.logToFile = ini.readBool("Log", "ToFile", def.logToFile);
+    const qint64 ceiling = ini.readInteger("Connect", "ReplyCeiling", def.replyCeilingMs);
+    s.replyCeilingMs = int(std::clamp<qint64>(ceiling, 500, 120000));
+    s.ussdQuoted = ini.readBool("Balans", "USSDQuoted", def.ussdQuoted);
     settings_ = s;
     thread_->SetSettings(settings_);
 }
@@ -141,6 +148,8 @@ void ModemLink::SaveSettings() const {
     ini.writeString("Balans", "Mask", AnsiToHex(s.balanceMask));
     ini.writeInteger("Balans", "BLLen", s.balanceLength);
     ini.writeBool("Log", "ToFile", s.logToFile);
+    ini.writeInteger("Connect", "ReplyCeiling", s.replyCeilingMs);
+    ini.writeBool("Balans", "USSDQuoted", s.ussdQuoted);
     // Runs at program end from a destructor: a read-only folder must not end the program.
     if (!ini.save()) qWarning("ModemConfig.ini could not be written to %s", qPrintable(ini.path()));
 }
@@ -175,6 +184,7 @@ bool ModemLink::Connect() {
     // A pseudo-terminal has no control lines; that is no reason to refuse the port.
     port_->setDtr(settings_.dtr);
     port_->setRts(settings_.rts);
+    thread_->KeepPortOpen(name, ModemBaudRate(settings_.baudRate), settings_.dtr, settings_.rts);
     Q_EMIT portOpenChanged(true);
     thread_->EmitLinkEvent(linkevent::PortOpened(),
                            QStringLiteral(" (") + name + QStringLiteral(")"));
@@ -194,6 +204,21 @@ void ModemLink::Disconnect() {
 
 bool ModemLink::PortOpen() const {
     return port_->isOpen();
+}
+
+bool ModemLink::Reconnecting() const {
+    return thread_->Reopening();
+}
+
+QString ModemLink::SaveBadSMS(int cell, const QString& reply) const {
+    const QString name = QStringLiteral("BadSMS/%1-%2.txt")
+                             .arg(clock_.Now().toString(QStringLiteral("yyyyMMdd-HHmmss")))
+                             .arg(cell);
+    if (!QDir(programFolder_).mkpath(QStringLiteral("BadSMS"))) return QString();
+    QFile file(FilePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
+    if (file.write(ansi::Encode(reply)) < 0 || !file.flush()) return QString();
+    return name;
 }
 
 void ModemLink::ClearLogFile() {

@@ -53,6 +53,8 @@ public:
     // close sequence is thrown once the port is closed.
     void Disconnect();
     bool PortOpen() const;
+    // The connected port was lost and is being opened again by the link itself.
+    bool Reconnecting() const;
 
     // "Очистить файл": the log file starts anew at its next line.
     void ClearLogFile();
@@ -81,6 +83,7 @@ private:
     void SaveSettings() const;
     void AddLogLine(const QString& data);
     QString FilePath(const QString& name) const;
+    QString SaveBadSMS(int cell, const QString& reply) const;
 
     QString programFolder_;
     Clock& clock_;

@@ -2,9 +2,11 @@
 #include "modem/modemthread.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QThread>
-#include <chrono>
+#include <algorithm>
 #include <exception>
+#include <map>
 #include <utility>
 
 #include "common/ansi.h"
@@ -34,6 +36,35 @@ bool IsDialable(const QString& phone) {
 bool HasControlCharacter(const QString& text) {
     for (QChar ch : text)
         if (ch.unicode() < 0x20 || ch.unicode() == 0x7F) return true;
+    return false;
+}
+
+constexpr int kPollMs = 10;      // how often a reply is looked for
+constexpr int kReopenMs = 3000;  // a lost port is tried again this often
+constexpr int kQuietMs = 300;    // silence that ends a resynchronisation
+constexpr int kBadRounds = 3;    // rounds a cell may fail to decode before it is kept raw
+constexpr qint64 kPartsWaitMs = 10 * 60 * 1000;  // parts of a long message wait this long
+
+// A line that ends a command's reply. "NO CARRIER" and its kin end a reply only while one
+// is awaited; otherwise they are the modem's own news.
+bool IsFinalResult(const QString& line) {
+    static const char* const finals[] = {"OK",   "ERROR",       "NO CARRIER",
+                                         "BUSY", "NO DIALTONE", "NO ANSWER"};
+    for (const char* final : finals)
+        if (line == QLatin1String(final)) return true;
+    return line.startsWith(QLatin1String("+CME ERROR:")) ||
+           line.startsWith(QLatin1String("+CMS ERROR:"));
+}
+
+// A +CMGR reply with something after its header line: a message, readable or not.
+bool HoldsMessage(const QString& reply) {
+    const qsizetype header = reply.indexOf(QLatin1String("+CMGR:"));
+    if (header < 0) return false;
+    const QStringList lines = reply.mid(header).split('\n').mid(1);
+    for (const QString& line : lines) {
+        const QString text = line.trimmed();
+        if (!text.isEmpty() && !IsFinalResult(text)) return true;
+    }
     return false;
 }
 
@@ -99,6 +130,14 @@ QString SignalFromReply(const QString& reply) {
     return QString::number(ok ? value * 3 : 0);
 }
 
+QString StorageArgument(const QString& memory) {
+    const QString trimmed = memory.trimmed();
+    if (trimmed.isEmpty() || trimmed.contains('"')) return trimmed;
+    QStringList names = trimmed.split(',');
+    for (QString& name : names) name = '"' + name.trimmed() + '"';
+    return names.join(',');
+}
+
 QString UssdText(const QString& reply) {
     const QString answer = TextBetween(reply, QStringLiteral(",\""), QStringLiteral("\","));
     // Operators often answer in UCS2 (coding 72), which the modem hands over as hex digits,
@@ -131,7 +170,7 @@ struct TModemThread::Impl {
     explicit Impl(Clock& c) : clock(&c) {}
     Clock* clock;
 
-    std::mutex portMutex;  // a close never tears a write or read in half
+    std::mutex portMutex;  // the port pointer; the port itself never tears a read in half
     SerialPort* port = nullptr;
 
     mutable std::mutex settingsMutex;
@@ -145,10 +184,42 @@ struct TModemThread::Impl {
     bool smsRequest = false;
     QString smsData;
     QStringList smsPhones;
+    // The port to keep open: opened again by the worker when it is lost.
+    QString keepName;
+    int keepRate = 0;
+    bool keepDtr = true;
+    bool keepRts = true;
 
     std::mutex shownMutex;
     QString signalShown;
     std::exception_ptr closeFailure;  // UI thread only
+
+    // Worker only: what the modem said that no reply has taken yet, and how many final
+    // result codes are still owed by commands already written. A reply is a command's own
+    // only when every earlier command's final code has come before it.
+    QString input;
+    int owed = 0;
+    bool lastSilent = false;  // the last command heard nothing at all
+    bool outOfStep = false;   // a reply was cut off at the ceiling: resynchronise first
+    bool needInit = false;
+    bool smsNotified = false;  // +CMTI: read the memory now
+    QStringList direct;        // +CMT: deliveries not yet handed on
+    std::atomic<bool> portLost{false};
+    std::atomic<bool> reopening{false};
+    qint64 reopenAt = 0;
+    // Cells whose reply held no readable message: the reply and in how many rounds in a row.
+    std::map<int, std::pair<QString, int>> badCells;
+    // Parts of long messages: by sender and reference, the parts by number with their cells.
+    struct Part {
+        DeliveredSMS sms;
+        int cell = 0;  // 0: delivered directly, nothing to delete
+    };
+    struct Parts {
+        std::map<int, Part> parts;
+        int count = 0;
+        qint64 firstSeen = 0;
+    };
+    std::map<std::pair<QString, int>, Parts> longMessages;
 
     std::atomic<bool> stopping{false};
     std::atomic<bool> running{false};
@@ -184,6 +255,18 @@ void TModemThread::SetSettings(const ModemSettings& settings) {
 ModemSettings TModemThread::Settings() const {
     std::lock_guard lock(d->settingsMutex);
     return d->settings;
+}
+
+void TModemThread::KeepPortOpen(const QString& name, int baudRate, bool dtr, bool rts) {
+    std::lock_guard lock(d->requestMutex);
+    d->keepName = name;
+    d->keepRate = baudRate;
+    d->keepDtr = dtr;
+    d->keepRts = rts;
+}
+
+bool TModemThread::Reopening() const {
+    return d->reopening;
 }
 
 void TModemThread::start() {
@@ -282,7 +365,10 @@ void TModemThread::SetModemConnected(bool on, bool always) {
     RunOnUi([&] {
         if (!always && (!portOpen_ || modemConnected_ == on)) return;
         modemConnected_ = on;
-        if (on) noReplyCount_ = 0;
+        if (on) {
+            noReplyCount_ = 0;
+            d->needInit = true;  // worker only reads it; this runs while the worker waits
+        }
         if (CL_ModemConnect) CL_ModemConnect(on);
         if (!OnModemEvent) return;
         if (on) {
@@ -321,6 +407,8 @@ void TModemThread::SetBalansText(const QString& text) {
 // --- Port notifications ---
 
 void TModemThread::PortAfterOpen() {
+    d->portLost = false;
+    d->reopening = false;
     portOpen_ = true;
 }
 
@@ -355,6 +443,11 @@ void TModemThread::RingIndicated() {
 
 void TModemThread::ClosePort() {
     {
+        std::lock_guard lock(d->requestMutex);
+        d->keepName.clear();  // the operator closed it: nothing to open again
+    }
+    d->reopening = false;
+    {
         std::lock_guard lock(d->portMutex);
         if (d->port && d->port->isOpen())
             d->port->close();
@@ -366,46 +459,259 @@ void TModemThread::ClosePort() {
     if (failure) std::rethrow_exception(failure);
 }
 
+// --- Port loss ---
+
+// The device went away: close it as the operator's close would (the link and registration
+// events follow), say so, and open the same name again every few seconds.
+void TModemThread::HandlePortLoss() {
+    QString name;
+    {
+        std::lock_guard lock(d->requestMutex);
+        name = d->keepName;
+    }
+    // The port is opened and closed on the UI thread; nothing is held while it runs.
+    RunOnUi([&] {
+        {
+            std::lock_guard lock(d->portMutex);
+            if (d->port && d->port->isOpen()) d->port->close();
+        }
+        d->closeFailure = nullptr;
+    });
+    d->portLost = false;
+    d->input.clear();
+    d->owed = 0;
+    d->reopenAt = d->clock->NowMs() + kReopenMs;
+    d->reopening = !name.isEmpty();
+    if (OnPortOpenChanged) RunOnUi([&] { OnPortOpenChanged(false); });
+    Emit(linkevent::PortLost(), " (" + name + ")", QString());
+}
+
+void TModemThread::TryReopen() {
+    if (!d->reopening || d->clock->NowMs() < d->reopenAt) return;
+    d->reopenAt = d->clock->NowMs() + kReopenMs;
+    QString name;
+    int rate = 0;
+    bool dtr = true, rts = true;
+    {
+        std::lock_guard lock(d->requestMutex);
+        name = d->keepName;
+        rate = d->keepRate;
+        dtr = d->keepDtr;
+        rts = d->keepRts;
+    }
+    if (name.isEmpty()) {
+        d->reopening = false;
+        return;
+    }
+    bool opened = false;
+    RunOnUi([&] {
+        std::lock_guard lock(d->portMutex);
+        if (!d->port || d->port->isOpen()) return;
+        opened = d->port->open(name, rate);
+        if (!opened) return;
+        d->port->setDtr(dtr);
+        d->port->setRts(rts);
+    });
+    if (!opened) return;
+    d->reopening = false;
+    if (OnPortOpenChanged) RunOnUi([&] { OnPortOpenChanged(true); });
+    Emit(linkevent::PortOpened(), " (" + name + ")", QString());
+    Emit(linkevent::WaitingForModem(), QString(), QString());
+}
+
 // --- Command primitives ---
 
 void TModemThread::ModemWrite(const QString& text) {
     if (!portOpen_) return;
     {
         std::lock_guard lock(d->portMutex);
-        if (d->port && d->port->isOpen()) d->port->write(ansi::Encode(text));
+        if (d->port && d->port->isOpen()) {
+            d->port->write(ansi::Encode(text));
+            if (d->port->lost()) d->portLost = true;
+        }
     }
     if (AddLogLine) RunOnUi([&] { AddLogLine(text); });
 }
 
-QString TModemThread::ModemRead() {
+// Whatever has arrived, not logged: replies are logged whole once they are taken.
+QString TModemThread::ReadAvailable() {
     if (!portOpen_) return QString();
     QByteArray bytes;
     {
         std::lock_guard lock(d->portMutex);
-        if (d->port && d->port->isOpen()) bytes = d->port->read(1024);
+        if (d->port && d->port->isOpen()) {
+            bytes = d->port->read(1024);
+            if (d->port->lost()) d->portLost = true;
+        }
     }
-    const QString reply = ansi::Decode(bytes);
-    if (AddLogLine) RunOnUi([&] { AddLogLine(reply); });
+    const QString text = ansi::Decode(bytes);
     // Many USB modems have no ring line and announce a call with an unsolicited "RING".
-    if (reply.contains(QLatin1String("RING"))) ringPending_ = true;
-    return reply;
+    if (text.contains(QLatin1String("RING"))) ringPending_ = true;
+    return text;
+}
+
+void TModemThread::LogReply(const QString& text) {
+    if (AddLogLine) RunOnUi([&] { AddLogLine(text); });
 }
 
 void TModemThread::ModemDelay(int ms) {
     const qint64 start = d->clock->NowMs();
     while (d->clock->NowMs() - start < ms) {
         if (d->stopping) return;
-        d->clock->SleepMs(10);
+        d->clock->SleepMs(kPollMs);
     }
+}
+
+// What the modem says on its own, wherever it turns up: a call, a stored message, a message
+// delivered directly, an operator's USSD answer.
+void TModemThread::HandleUnsolicited(const QString& text) {
+    const QStringList lines = text.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.contains(QLatin1String("RING"))) ringPending_ = true;
+        if (line.startsWith(QLatin1String("+CMTI:"))) d->smsNotified = true;
+        if (line.startsWith(QLatin1String("+CMT:")) && i + 1 < lines.size()) {
+            const QString pdu = lines[i + 1].trimmed();
+            if (!pdu.isEmpty()) d->direct << pdu;
+            ++i;
+        }
+    }
+}
+
+// The reply of the last command written, once its final result code has come after every
+// earlier command's; earlier commands' late replies are taken off first and dropped.
+std::optional<QString> TModemThread::TakeReply(bool prompt) {
+    qsizetype pos = 0;
+    qsizetype segment = 0;
+    std::optional<QString> reply;
+    while (!reply) {
+        const qsizetype end = d->input.indexOf('\n', pos);
+        if (end < 0) break;
+        const QString line = d->input.mid(pos, end - pos).trimmed();
+        pos = end + 1;
+        if (d->owed <= 0 || !IsFinalResult(line)) continue;
+        const QString text = d->input.mid(segment, pos - segment);
+        segment = pos;
+        if (--d->owed == 0) {
+            reply = text;
+        } else {
+            LogReply(QStringLiteral("Отброшено (ответ на прежнюю команду): ") + text);
+            HandleUnsolicited(text);
+        }
+    }
+    if (!reply && prompt && d->owed == 1) {
+        const qsizetype at = d->input.indexOf(QLatin1String("> "), segment);
+        if (at >= 0) {
+            pos = at + 2;
+            reply = d->input.mid(segment, pos - segment);
+            d->owed = 0;
+            segment = pos;
+        }
+    }
+    d->input.remove(0, segment);
+    if (reply) {
+        LogReply(*reply);
+        HandleUnsolicited(*reply);
+    }
+    return reply;
+}
+
+// Complete lines that no command is waiting for: the modem's own news.
+QString TModemThread::TakeCompleteLines() {
+    if (d->owed > 0) return QString();
+    const qsizetype end = d->input.lastIndexOf('\n');
+    if (end < 0) return QString();
+    const QString lines = d->input.left(end + 1);
+    d->input.remove(0, end + 1);
+    HandleUnsolicited(lines);
+    return lines;
+}
+
+// Before a command: what is left of earlier exchanges is not this command's reply.
+void TModemThread::DropLeftovers() {
+    d->input += ReadAvailable();
+    if (d->owed > 0) {
+        // An earlier command is still owed its reply: whatever of it came is taken off now,
+        // the rest will be when it comes.
+        TakeReply(false).has_value();
+        return;
+    }
+    const QString lines = TakeCompleteLines();
+    if (!lines.trimmed().isEmpty()) LogReply(QStringLiteral("Отброшено: ") + lines);
+}
+
+QString TModemThread::AwaitReply(int waitMs, int ceilingMs, bool prompt) {
+    const int ceiling = std::max(
+        waitMs, d->lastSilent ? waitMs : (ceilingMs >= 0 ? ceilingMs : Settings().replyCeilingMs));
+    const qint64 start = d->clock->NowMs();
+    bool heard = false;
+    for (;;) {
+        const QString chunk = ReadAvailable();
+        if (!chunk.isEmpty()) {
+            d->input += chunk;
+            heard = true;
+        }
+        if (auto reply = TakeReply(prompt)) {
+            d->lastSilent = false;
+            return *reply;
+        }
+        if (d->clock->NowMs() - start >= ceiling || d->stopping || !portOpen_ || d->portLost) break;
+        d->clock->SleepMs(kPollMs);
+    }
+    LogReply(QString());  // the empty read, as the log has always shown one
+    if (d->stopping || !portOpen_ || d->portLost) return QString();
+    if (!heard && d->lastSilent) {
+        // Silence again: the modem is off or lost the commands; nothing more is owed, and
+        // the next command gets only its usual wait.
+        d->owed = 0;
+    } else {
+        // A reply cut off or not yet begun may still come: it must not be taken for the
+        // next command's, so the exchange is put back in step first.
+        d->outOfStep = true;
+    }
+    d->lastSilent = !heard;
+    return QString();
+}
+
+// After a cut-off reply: one plain "AT" answered in full, then quiet, puts the exchange
+// back in step; whatever came meanwhile is dropped.
+void TModemThread::Resynchronise() {
+    d->outOfStep = false;
+    DropLeftovers();
+    ModemWrite(QStringLiteral("AT\r"));
+    ++d->owed;
+    AwaitReply(1000, -1, false);
+    qint64 quietSince = d->clock->NowMs();
+    while (d->clock->NowMs() - quietSince < kQuietMs && !d->stopping && portOpen_) {
+        const QString chunk = ReadAvailable();
+        if (!chunk.isEmpty()) {
+            d->input += chunk;
+            quietSince = d->clock->NowMs();
+        }
+        d->clock->SleepMs(kPollMs);
+    }
+    d->owed = 0;
+    const QString dropped = std::exchange(d->input, QString());
+    if (!dropped.isEmpty()) {
+        LogReply(QStringLiteral("Отброшено: ") + dropped);
+        HandleUnsolicited(dropped);
+    }
+}
+
+QString TModemThread::Exchange(const QString& command, int waitMs, bool prompt, int ceilingMs) {
+    if (!portOpen_) return QString();
+    if (d->outOfStep) Resynchronise();
+    DropLeftovers();
+    ModemWrite(command);
+    ++d->owed;
+    return AwaitReply(waitMs, ceilingMs, prompt);
 }
 
 QString TModemThread::ModemCommand(const QString& command, int attempts, int waitMs) {
     QString reply;
     int rounds = 0;
     do {
-        ModemWrite(command);
-        ModemDelay(waitMs);
-        reply = ModemRead();
+        reply = Exchange(command, waitMs);
         ++rounds;
     } while (rounds < attempts && reply.isEmpty() && !d->stopping);
     Supervise(reply);
@@ -414,14 +720,41 @@ QString TModemThread::ModemCommand(const QString& command, int attempts, int wai
 
 QString TModemThread::ModemWaitFor(const QString& command, int polls, int waitMs,
                                    const QString& expected) {
+    if (!portOpen_) return QString();
+    const int limit = polls * waitMs;
+    if (d->outOfStep) Resynchronise();
+    DropLeftovers();
     ModemWrite(command);
+    ++d->owed;
+    const qint64 start = d->clock->NowMs();
+    auto done = [&](const QString& text) {
+        return text.contains(expected) || text.contains(QLatin1String("ERROR")) ||
+               text.contains(QLatin1String("NO CARRIER"));
+    };
+    // The expected text may come before the final result code or on its own after it (an
+    // operator's USSD answer after "OK"): everything that comes counts, until the limit.
     QString reply;
-    for (int i = 0; i < polls && !d->stopping; ++i) {
-        ModemDelay(waitMs);
-        reply = ModemRead();
-        if (reply.contains(expected) || reply.contains(QLatin1String("ERROR")) ||
-            reply.contains(QLatin1String("NO CARRIER")))
+    for (;;) {
+        d->input += ReadAvailable();
+        if (auto own = TakeReply(false)) reply += *own;
+        const QString more = TakeCompleteLines();
+        if (!more.isEmpty()) {
+            LogReply(more);
+            reply += more;
+        }
+        if (done(reply + d->input) || d->clock->NowMs() - start >= limit || d->stopping ||
+            !portOpen_ || d->portLost)
             break;
+        d->clock->SleepMs(kPollMs);
+    }
+    if (d->owed > 0) {
+        // Answered without a final result code (or not at all): what came is the reply, and
+        // anything after it is not the next command's.
+        const QString rest = std::exchange(d->input, QString());
+        if (!rest.isEmpty()) LogReply(rest);
+        reply += rest;
+        d->owed = 0;
+        if (!reply.isEmpty()) d->outOfStep = true;
     }
     return reply;
 }
@@ -430,7 +763,7 @@ QString TModemThread::ModemWaitFor(const QString& command, int polls, int waitMs
 // served (their long waits are not silence), not merely while one is pending: a request
 // raised while the link is down must not keep the link from coming back.
 void TModemThread::Supervise(const QString& reply) {
-    if (d->serving || !CL_ModemConnect || !portOpen_ || d->stopping) return;
+    if (d->serving || !CL_ModemConnect || !portOpen_ || d->stopping || d->portLost) return;
     if (!reply.isEmpty()) {
         if (!modemConnected_) SetModemConnected(true, false);
     } else if (++noReplyCount_ > 10 && modemConnected_) {
@@ -440,93 +773,240 @@ void TModemThread::Supervise(const QString& reply) {
 
 // --- Main loop ---
 
-void TModemThread::RunRound() {
-    if (portOpen_) {
-        {
-            std::lock_guard lock(d->portMutex);
-            if (d->port && d->port->isOpen() && d->port->ringIndicator()) ringPending_ = true;
+// A pause of the round that listens: a call or a new message ends it early and is served.
+bool TModemThread::Pause(int ms) {
+    const qint64 start = d->clock->NowMs();
+    while (d->clock->NowMs() - start < ms && !d->stopping && portOpen_ && !d->portLost) {
+        d->input += ReadAvailable();
+        TakeCompleteLines();
+        if (ringPending_ || d->smsNotified || !d->direct.isEmpty()) {
+            ServeUrgent();
+            return true;
         }
-        if (CL_ModemConnect && !modemConnected_) {
-            ModemCommand(QStringLiteral("AT\r"), 1, 1000);
-            return;  // probe again at once
-        }
-        if (ringPending_) {
-            const QString reply = ModemCommand(QStringLiteral("AT+CLCC\r"), 1, 1500);
-            if (reply.contains(QLatin1String("+CLCC: "))) {
-                const QString number =
-                    TextBetween(reply, QStringLiteral(",\""), QStringLiteral("\","));
-                if (!number.isEmpty()) {
-                    Emit(linkevent::IncomingCall(), QString(), number);
-                    if (OnModemCall) RunOnUi([&] { OnModemCall(number); });
-                    ModemCommand(QStringLiteral("ATH\r"), 1, 250);
-                }
-            }
-            ringPending_ = false;
-        }
-        if (d->stopping) return;
-        ModemCommand(QStringLiteral("ATE0\r"), 1, 250);
-        ModemDelay(200);
-        const bool registered =
-            RegistrationFromReply(ModemCommand(QStringLiteral("AT+CREG?\r"), 1, 250));
-        if (registered != gsmRegistered_) SetGSMRegistered(registered, false);
-        ModemDelay(200);
-        if (d->stopping) return;
-        SetSignalText(SignalFromReply(ModemCommand(QStringLiteral("AT+CSQ\r"), 1, 250)));
-        ModemDelay(200);
-        if (d->stopping) return;
-        ProcessIncomingSMS();
-        if (d->stopping) return;
-        if (gsmRegistered_) {
-            if (BalansRequest()) CheckBalans();
-            if (d->stopping) return;
-            if (VCRequest())
-                VoiceCall();
-            else if (SMSRequest())
-                SendSMSList();
+        d->clock->SleepMs(kPollMs);
+    }
+    return false;
+}
+
+void TModemThread::ServeUrgent() {
+    if (d->stopping || !portOpen_) return;
+    if (ringPending_) ServeRing();
+    if (!d->direct.isEmpty()) DeliverDirect();
+    if (d->smsNotified) ProcessIncomingSMS();
+}
+
+void TModemThread::ServeRing() {
+    const QString reply = ModemCommand(QStringLiteral("AT+CLCC\r"), 1, 1500);
+    if (reply.contains(QLatin1String("+CLCC: "))) {
+        const QString number = TextBetween(reply, QStringLiteral(",\""), QStringLiteral("\","));
+        if (!number.isEmpty()) {
+            Emit(linkevent::IncomingCall(), QString(), number);
+            if (OnModemCall) RunOnUi([&] { OnModemCall(number); });
+            ModemCommand(QStringLiteral("ATH\r"), 1, 250);
         }
     }
-    ModemDelay(100);
+    ringPending_ = false;
+}
+
+// After every connect and reconnect: no echo, numbered errors, PDU mode, new messages
+// stored and announced. A module that refuses one is still used.
+void TModemThread::Initialise() {
+    d->needInit = false;
+    const QString commands[] = {QStringLiteral("ATE0\r"), QStringLiteral("AT+CMEE=1\r"),
+                                QStringLiteral("AT+CMGF=0\r"),
+                                QStringLiteral("AT+CNMI=2,1,0,0,0\r")};
+    for (const QString& command : commands) {
+        if (d->stopping || !portOpen_) return;
+        const QString reply = ModemCommand(command, 1, 250);
+        if (!reply.contains(QLatin1String("OK")))
+            LogReply(QStringLiteral("Модем не принял ") + command);
+    }
+}
+
+void TModemThread::RunRound() {
+    if (portOpen_ && d->portLost) HandlePortLoss();
+    if (!portOpen_) {
+        TryReopen();
+        ModemDelay(100);
+        return;
+    }
+    {
+        std::lock_guard lock(d->portMutex);
+        if (d->port && d->port->isOpen() && d->port->ringIndicator()) ringPending_ = true;
+    }
+    if (CL_ModemConnect && !modemConnected_) {
+        ModemCommand(QStringLiteral("AT\r"), 1, 1000);
+        return;  // probe again at once
+    }
+    // A lost port ends the round at once: its empty replies say nothing of the network.
+    auto interrupted = [this] { return d->stopping || d->portLost; };
+    if (d->needInit) Initialise();
+    if (ringPending_) ServeRing();
+    if (!d->direct.isEmpty()) DeliverDirect();
+    if (interrupted()) return;
+    ModemCommand(QStringLiteral("ATE0\r"), 1, 250);
+    Pause(200);
+    if (interrupted()) return;
+    const QString registration = ModemCommand(QStringLiteral("AT+CREG?\r"), 1, 250);
+    if (interrupted()) return;
+    const bool registered = RegistrationFromReply(registration);
+    if (registered != gsmRegistered_) SetGSMRegistered(registered, false);
+    Pause(200);
+    if (interrupted()) return;
+    const QString signal = ModemCommand(QStringLiteral("AT+CSQ\r"), 1, 250);
+    if (interrupted()) return;
+    SetSignalText(SignalFromReply(signal));
+    Pause(200);
+    if (interrupted()) return;
+    ProcessIncomingSMS();
+    if (interrupted()) return;
+    if (gsmRegistered_) {
+        if (BalansRequest()) CheckBalans();
+        if (d->stopping) return;
+        if (VCRequest())
+            VoiceCall();
+        else if (SMSRequest())
+            SendSMSList();
+    }
+    FlushConcatenated();
+    Pause(100);
 }
 
 // --- Incoming SMS ---
 
+// Hands one message on; false when the receiver did not take it (it stays in the modem).
+bool TModemThread::Deliver(const DeliveredSMS& sms) {
+    Emit(linkevent::SMSRead(), QString(), sms.phone);
+    // The cell is deleted only once the receiver has taken the message: a stop or a
+    // failing receiver leaves it in the modem to be read again.
+    if (d->stopping) return false;
+    return !OnModemSMS || RunOnUi([&] { OnModemSMS(sms.phone, sms.date, sms.time, sms.text); });
+}
+
 void TModemThread::ProcessIncomingSMS() {
-    const QString select = "AT+CPMS=" + Settings().smsMemory + "\r";
+    d->smsNotified = false;
+    QString memory = StorageArgument(Settings().smsMemory);
+    if (memory.isEmpty()) {
+        LogReply(QStringLiteral("Память СМС не задана: используется \"SM\""));
+        memory = QStringLiteral("\"SM\"");
+    }
+    const QString select = "AT+CPMS=" + memory + "\r";
     StorageCounts counts = StorageFromReply(ModemCommand(select, 1, 250));
     if (counts.used <= 0) return;
     const int total = counts.total;
     int used = counts.used;
+    auto deleteCell = [&](int cell) {
+        return ModemCommand(QStringLiteral("AT+CMGD=%1\r").arg(cell), 1, 1000)
+            .contains(QLatin1String("OK"));
+    };
     for (int cell = 1;; ++cell) {
         if (used <= 0 || cell > total) {
             if (used == 0) Emit(linkevent::IncomingSMSDone(), QString(), QString());
             return;
         }
-        if (d->stopping || !portOpen_) return;
+        if (d->stopping || !portOpen_ || d->portLost) return;
+        // A call rings while the memory is read: it is served between two cells.
+        if (ringPending_) ServeRing();
         Emit(linkevent::IncomingSMS(),
              QStringLiteral(". Чтение ячейки %1 из %2. Всего СМС в памяти %3")
                  .arg(cell)
                  .arg(total)
                  .arg(used),
              QString());
-        const QString pdu =
-            PDUFromCMGR(ModemCommand(QStringLiteral("AT+CMGR=%1\r").arg(cell), 1, 2000));
-        if (pdu.isEmpty()) continue;
-        const DeliveredSMS sms = DeliverPDU(pdu);
-        if (!sms.phone.isEmpty()) {
-            Emit(linkevent::SMSRead(), QString(), sms.phone);
-            // The cell is deleted only once the receiver has taken the message: a stop or a
-            // failing receiver leaves it in the modem to be read again.
-            if (d->stopping) return;
-            if (OnModemSMS &&
-                !RunOnUi([&] { OnModemSMS(sms.phone, sms.date, sms.time, sms.text); }))
-                return;
-        } else {
+        const QString reply = ModemCommand(QStringLiteral("AT+CMGR=%1\r").arg(cell), 1, 2000);
+        // No complete reply of its own: nothing is known of this cell, so nothing is deleted.
+        if (reply.isEmpty()) continue;
+        const QString pdu = PDUFromCMGR(reply);
+        const DeliveredSMS sms = pdu.isEmpty() ? DeliveredSMS() : DeliverPDU(pdu);
+        if (!sms.readable) {
+            if (!HoldsMessage(reply)) {
+                d->badCells.erase(cell);
+                continue;  // an empty cell
+            }
+            // A message that never reads is kept raw after a few rounds and deleted, so that
+            // nothing is lost and the rounds stay short.
+            auto& [seen, rounds] = d->badCells[cell];
+            ++rounds;
+            seen = reply;
+            if (rounds < kBadRounds) continue;
+            QString file;
+            if (SaveBadSMS) RunOnUi([&] { file = SaveBadSMS(cell, reply); });
+            if (file.isEmpty()) continue;
+            d->badCells.erase(cell);
+            Emit(linkevent::SMSSavedRaw(), " (" + file + ")", QString());
+        } else if (sms.phone.isEmpty()) {
+            d->badCells.erase(cell);
             Emit(linkevent::SMSUnsupported(), QString(), QString());
+        } else if (sms.partCount > 1) {
+            d->badCells.erase(cell);
+            // A part of a long message stays in its cell until the whole has been delivered.
+            auto& message = d->longMessages[{sms.phone, sms.partReference}];
+            if (message.parts.empty()) message.firstSeen = d->clock->NowMs();
+            message.count = sms.partCount;
+            message.parts[sms.partNumber] = Impl::Part{sms, cell};
+            if (int(message.parts.size()) < message.count) continue;
+            FlushConcatenated();
+            used = StorageFromReply(ModemCommand(select, 1, 250)).used;
+            continue;
+        } else {
+            d->badCells.erase(cell);
+            if (!Deliver(sms)) return;
         }
         if (d->stopping) return;
-        const QString deleted = ModemCommand(QStringLiteral("AT+CMGD=%1\r").arg(cell), 1, 1000);
-        if (!deleted.contains(QLatin1String("OK"))) return;
+        if (!deleteCell(cell)) return;
         used = StorageFromReply(ModemCommand(select, 1, 250)).used;
+    }
+}
+
+// Long messages whose parts are all in (or, after the wait, whatever came) go on as one
+// text in part order; their cells are deleted once the receiver has it.
+void TModemThread::FlushConcatenated() {
+    const qint64 now = d->clock->NowMs();
+    for (auto it = d->longMessages.begin(); it != d->longMessages.end();) {
+        auto& message = it->second;
+        const bool complete = int(message.parts.size()) >= message.count;
+        const bool expired = now - message.firstSeen >= kPartsWaitMs;
+        if (!complete && !expired) {
+            ++it;
+            continue;
+        }
+        DeliveredSMS whole = message.parts.begin()->second.sms;
+        whole.text.clear();
+        QList<int> cells;
+        for (const auto& [number, part] : message.parts) {
+            whole.text += part.sms.text;
+            if (part.cell > 0) cells << part.cell;
+        }
+        if (!complete)
+            Emit(linkevent::SMSPartsMissing(),
+                 QStringLiteral(" (%1 из %2)").arg(message.parts.size()).arg(message.count),
+                 whole.phone);
+        if (!Deliver(whole)) return;
+        std::sort(cells.begin(), cells.end());
+        for (int cell : cells) ModemCommand(QStringLiteral("AT+CMGD=%1\r").arg(cell), 1, 1000);
+        it = d->longMessages.erase(it);
+    }
+}
+
+// Messages the module handed over directly (+CMT:) instead of storing them.
+void TModemThread::DeliverDirect() {
+    while (!d->direct.isEmpty() && !d->stopping && portOpen_) {
+        const QString pdu = d->direct.takeFirst();
+        const DeliveredSMS sms = DeliverPDU(pdu);
+        if (!sms.readable || sms.phone.isEmpty()) {
+            Emit(linkevent::SMSUnsupported(), QString(), QString());
+        } else if (sms.partCount > 1) {
+            auto& message = d->longMessages[{sms.phone, sms.partReference}];
+            if (message.parts.empty()) message.firstSeen = d->clock->NowMs();
+            message.count = sms.partCount;
+            message.parts[sms.partNumber] = Impl::Part{sms, 0};
+            FlushConcatenated();
+        } else if (!Deliver(sms)) {
+            d->direct.prepend(pdu);  // not taken: offered again in the next round
+            return;
+        }
+        // Modules that wait for an acknowledgement get it; the others answer ERROR.
+        ModemCommand(QStringLiteral("AT+CNMA\r"), 1, 250);
     }
 }
 
@@ -552,22 +1032,17 @@ void TModemThread::SendSMSList() {
             continue;
         }
         const QString pdu = SubmitPDU(phone, data);
-        QString reply =
-            ModemCommand(QStringLiteral("AT+CMGS=%1\r").arg(SubmitLength(pdu)), 1, 2500);
+        const QString reply =
+            Exchange(QStringLiteral("AT+CMGS=%1\r").arg(SubmitLength(pdu)), 2500, true);
         if (reply.contains('>')) {
             ModemWrite(pdu + QChar(26));
-            for (int examined = 0; examined < 60 && !d->stopping && portOpen_; ++examined) {
-                if (reply.contains(QLatin1String("+CMGS:"))) {
-                    Emit(linkevent::SMSSent(), QString(), phone);
-                    break;
-                }
-                if (reply.contains(QLatin1String("ERROR"))) {
-                    Emit(linkevent::SMSSendFailed(), QString(), phone);
-                    break;
-                }
-                ModemDelay(500);
-                reply = ModemRead();
-            }
+            ++d->owed;
+            // The network's answer may take a while: up to 30 s, as 60 looks of 500 ms did.
+            const QString sent = AwaitReply(500, 30000, false);
+            if (sent.contains(QLatin1String("+CMGS:")))
+                Emit(linkevent::SMSSent(), QString(), phone);
+            else if (sent.contains(QLatin1String("ERROR")))
+                Emit(linkevent::SMSSendFailed(), QString(), phone);
         } else if (reply.contains(QLatin1String("ERROR"))) {
             Emit(linkevent::SMSSendFailed(), QString(), phone);
         }
@@ -595,30 +1070,31 @@ void TModemThread::VoiceCall() {
     d->serving = true;
     Emit(linkevent::OutgoingCall(), QString(), phone);
     const QString active = QStringLiteral("+CLCC: 1,0,0,0,0");
-    auto interrupted = [this] { return d->stopping || !portOpen_; };
+    auto interrupted = [this] { return d->stopping || !portOpen_ || d->portLost; };
+    // Polls of the call's state keep their pace whatever the modem's speed.
+    auto poll = [&](int everyMs) {
+        const qint64 start = d->clock->NowMs();
+        // What the modem said on its own since the last poll ("BUSY", "NO CARRIER") counts.
+        d->input += ReadAvailable();
+        const QString news = TakeCompleteLines();
+        const QString reply = news + ModemCommand(QStringLiteral("AT+CLCC\r"), 1, everyMs);
+        ModemDelay(int(everyMs - (d->clock->NowMs() - start)));
+        return reply;
+    };
 
     bool ok = IsDialable(phone);
     if (ok) {
-        ModemWrite("ATD" + phone + ";\r");
-        ok = false;
-        qint64 elapsed = 0;
-        while (!interrupted()) {
-            const qint64 before = d->clock->NowMs();
-            ModemDelay(500);
-            elapsed += d->clock->NowMs() - before;
-            const QString reply = ModemRead();
-            if (CallFailed(reply) || elapsed > 15000) break;
-            if (reply.contains(QLatin1String("OK"))) {
-                ok = true;
-                break;
-            }
-        }
+        // Dial phase: the modem's "OK" within 15 s; a failure said at the same time wins.
+        QString reply = Exchange("ATD" + phone + ";\r", 500, false, 15000);
+        d->input += ReadAvailable();
+        reply += TakeCompleteLines();
+        ok = !CallFailed(reply) && reply.contains(QLatin1String("OK"));
     }
     if (ok) {
         ok = false;
         int elapsed = 0;
         while (!interrupted()) {
-            const QString reply = ModemCommand(QStringLiteral("AT+CLCC\r"), 1, 500);
+            const QString reply = poll(500);
             elapsed += 500;
             if (CallFailed(reply) || elapsed > 25000) break;
             if (reply.contains(active)) {
@@ -629,8 +1105,8 @@ void TModemThread::VoiceCall() {
     }
     if (ok) {
         ok = false;
-        for (int poll = 0; poll < 10 && !interrupted(); ++poll) {
-            if (!ModemCommand(QStringLiteral("AT+CLCC\r"), 1, 250).contains(active)) {
+        for (int polls = 0; polls < 10 && !interrupted(); ++polls) {
+            if (!poll(250).contains(active)) {
                 ok = true;
                 break;
             }
@@ -659,12 +1135,36 @@ void TModemThread::CheckBalans() {
 
     QString answer;
     if (!HasControlCharacter(number)) {
+        const qint64 start = d->clock->NowMs();
+        constexpr int kPolls = 30, kPollWaitMs = 500;
         if (settings.balanceCheckMode == 1) {
-            const QString reply = ModemWaitFor("ATD" + number + ";\r", 30, 500, "OK");
+            QString reply = ModemWaitFor("ATD" + number + ";\r", kPolls, kPollWaitMs, "OK");
             answer = TextBetween(reply, QStringLiteral("\n\""), QStringLiteral("\"\r"));
+            // Modules that turn a dialled service code into USSD answer "OK" at once and the
+            // operator's text later, as +CUSD.
+            if (answer.isEmpty() && !reply.contains(QLatin1String("+CUSD: ")) &&
+                !reply.contains(QLatin1String("ERROR"))) {
+                while (!reply.contains(QLatin1String("+CUSD: ")) && !d->stopping && portOpen_ &&
+                       d->clock->NowMs() - start < kPolls * kPollWaitMs) {
+                    d->input += ReadAvailable();
+                    const QString more = TakeCompleteLines();
+                    if (more.isEmpty()) {
+                        d->clock->SleepMs(kPollMs);
+                        continue;
+                    }
+                    LogReply(more);
+                    reply += more;
+                }
+            }
+            if (answer.isEmpty()) answer = UssdText(reply);
         } else {
+            QString code = number.trimmed();
+            if (code.size() >= 2 && code.startsWith('"') && code.endsWith('"'))
+                code = code.mid(1, code.size() - 2);
+            const QString command = settings.ussdQuoted ? "AT+CUSD=1,\"" + code + "\",15\r"
+                                                        : "AT+CUSD=1," + number + ";\r";
             const QString reply =
-                ModemWaitFor("AT+CUSD=1," + number + ";\r", 30, 500, QStringLiteral("+CUSD: "));
+                ModemWaitFor(command, kPolls, kPollWaitMs, QStringLiteral("+CUSD: "));
             answer = UssdText(reply);
         }
     }

@@ -26,11 +26,6 @@ bool IsUpperHex(QChar ch) {
     return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F');
 }
 
-// Positions as the PDU layout counts them, from 1; past the end reads as empty.
-QString At(const QString& text, int position, int count) {
-    return text.mid(position - 1, count);
-}
-
 }  // namespace
 
 QString SubmitPDU(const QString& phone, const QString& data) {
@@ -57,17 +52,39 @@ QString SubmitProblem(const QString& phone, const QString& data) {
     return QString();
 }
 
+bool IsEightBitCoding(int dcs) {
+    // General data coding (00xx xxxx) and automatic deletion (01xx xxxx): not compressed,
+    // alphabet bits 01; the class bits do not matter. Data coding/message class: 1111 x1xx.
+    if ((dcs & 0x80) == 0) return (dcs & 0x20) == 0 && ((dcs >> 2) & 0x03) == 1;
+    return (dcs & 0xFC) == 0xF4;
+}
+
 DeliveredSMS DeliverPDU(const QString& pdu) {
     DeliveredSMS sms;
     bool ok = false;
-    const int length = At(pdu, 19, 2).toInt(&ok, 16);
-    if (!ok || length < 4) return sms;
+    auto octet = [&](qsizetype at) {
+        bool good = false;
+        const int value = pdu.mid(at, 2).toInt(&good, 16);
+        ok = ok && good && pdu.mid(at, 2).size() == 2;
+        return value;
+    };
+    ok = true;
+    const int centre = octet(0);
+    if (!ok || centre > 12) return sms;
+    const qsizetype base = 2 + 2 * centre;  // first octet of the message itself
+    const int firstOctet = octet(base);
+    const int length = octet(base + 2);
+    if (!ok) return sms;
     const int padded = length % 2 ? length + 1 : length;
-    if (At(pdu, 25 + padded, 2) != QLatin1String("04")) return sms;
+    const int dcs = octet(base + 8 + padded);
+    const qsizetype userData = base + 26 + padded;
+    if (!ok || pdu.size() < userData) return sms;
+    sms.readable = true;
+    if (length < 4 || !IsEightBitCoding(dcs)) return sms;
 
-    sms.phone = "+" + SwapDigits(At(pdu, 23, padded)).left(length);
-    const QString d = At(pdu, 27 + padded, 6);
-    const QString t = At(pdu, 33 + padded, 6);
+    sms.phone = "+" + SwapDigits(pdu.mid(base + 6, padded)).left(length);
+    const QString d = pdu.mid(base + 10 + padded, 6);
+    const QString t = pdu.mid(base + 16 + padded, 6);
     // The centre's stamp is only un-swapped, never checked: a short stamp stays short.
     auto swapped = [](const QString& six, int pair) {
         QString two = six.mid(pair * 2, 2);
@@ -76,13 +93,45 @@ DeliveredSMS DeliverPDU(const QString& pdu) {
     };
     sms.date = swapped(d, 2) + "." + swapped(d, 1) + "." + swapped(d, 0);
     sms.time = swapped(t, 0) + ":" + swapped(t, 1) + ":" + swapped(t, 2);
-    sms.text = HexToAnsi(pdu.mid(42 + padded));
+    QString data = pdu.mid(userData);
+    if (firstOctet & 0x40) {
+        // A user-data header: its length octet, then elements of id, length, value.
+        const QByteArray bytes = QByteArray::fromHex(data.left(2 * 256).toLatin1());
+        const int headerLength = bytes.isEmpty() ? 0 : quint8(bytes[0]);
+        for (int at = 1; at + 1 < 1 + headerLength && at + 1 < bytes.size();) {
+            const int id = quint8(bytes[at]);
+            const int size = quint8(bytes[at + 1]);
+            const QByteArray value = bytes.mid(at + 2, size);
+            if (id == 0x00 && size == 3 && value.size() == 3) {
+                sms.partReference = quint8(value[0]);
+                sms.partCount = quint8(value[1]);
+                sms.partNumber = quint8(value[2]);
+            } else if (id == 0x08 && size == 4 && value.size() == 4) {
+                sms.partReference = quint8(value[0]) << 8 | quint8(value[1]);
+                sms.partCount = quint8(value[2]);
+                sms.partNumber = quint8(value[3]);
+            }
+            at += 2 + size;
+        }
+        data = data.mid(2 * (1 + headerLength));
+    }
+    sms.text = HexToAnsi(data);
     return sms;
 }
 
 QString PDUFromCMGR(const QString& reply) {
     const qsizetype start = reply.indexOf(QLatin1String("0791"));
-    if (reply.size() < 66 || start < 0) return QString();
+    if (start < 0) {
+        // No centre address of the usual form: the PDU is the line after the header.
+        const qsizetype header = reply.indexOf(QLatin1String("+CMGR:"));
+        const qsizetype line = header < 0 ? -1 : reply.indexOf('\n', header);
+        if (line < 0) return QString();
+        qsizetype end = line + 1;
+        while (end < reply.size() && IsUpperHex(reply[end])) ++end;
+        const QString pdu = reply.mid(line + 1, end - line - 1);
+        return pdu.size() >= 4 ? pdu : QString();
+    }
+    if (reply.size() < 66) return QString();
     qsizetype end = start;
     while (end < reply.size() && IsUpperHex(reply[end])) ++end;
     return reply.mid(start, end - start);

@@ -18,14 +18,27 @@ struct DeliveredSMS {
     QString phone;  // "+" and the sender's digits; empty when the message is not supported
     QString date;   // DD.MM.YY as the centre stamped it
     QString time;   // hh:mm:ss
-    QString text;   // user data octets as characters of the ANSI code page
+    QString text;   // user data octets as characters of the ANSI code page, header removed
+    // One part of a concatenated message (from its user-data header); total 0 when whole.
+    int partReference = -1;
+    int partCount = 0;
+    int partNumber = 0;
+    // Every field was there: false for a cut or garbled PDU, true for a whole message even
+    // when its coding is not supported.
+    bool readable = false;
 };
 
-// Decodes an SMS-DELIVER that starts with a 7-octet international centre address ("0791...").
-// 7-bit and UCS2 messages and senders shorter than 4 digits give all fields empty; bad input
-// never throws.
+// Decodes an SMS-DELIVER whatever its centre address ("0791..." most often, "00" when the
+// module leaves it out). Every 8-bit data coding is taken (general group with or without a
+// message class, F4..F7); 7-bit and UCS2 messages and senders shorter than 4 digits give all
+// fields empty; bad input never throws. A user-data header is removed from the text and its
+// concatenation element (8- or 16-bit reference) read.
 DeliveredSMS DeliverPDU(const QString& pdu);
 
+// Whether a data coding scheme octet means 8-bit data.
+bool IsEightBitCoding(int dcs);
+
 // The PDU inside an AT+CMGR reply: the run of upper-case hex digits from the first "0791";
-// empty when the reply is shorter than 66 characters or has no "0791".
+// when there is none, the hex line after the "+CMGR:" line (a PDU without a centre address).
+// Empty when neither holds one.
 QString PDUFromCMGR(const QString& reply);

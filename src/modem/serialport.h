@@ -28,6 +28,9 @@ public:
     virtual bool ringIndicator() = 0;
 
     virtual QString errorString() const = 0;
+    // The device went away under the open port (unplugged, hung up, node removed): reads
+    // and writes will never work again until it is closed and opened anew.
+    virtual bool lost() const = 0;
 
     std::function<void()> afterOpen;
     std::function<void()> beforeClose;

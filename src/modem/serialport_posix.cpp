@@ -113,6 +113,11 @@ bool IsUnsupported(int err) {
     return err == ENOTTY || err == EINVAL || err == ENOTSUP;
 }
 
+// Errors after which the descriptor is dead for good: the device is gone or hung up.
+bool IsDeviceGone(int err) {
+    return err == EIO || err == ENXIO || err == ENODEV || err == EBADF || err == EPIPE;
+}
+
 }  // namespace
 
 QString MapPortName(const QString& name) {
@@ -219,6 +224,7 @@ bool PosixSerialPort::open(const QString& name, int baudRate) {
             return fail(QStringLiteral("скорость %1 не поддерживается").arg(baudRate));
         tcflush(fd, TCIOFLUSH);
         fd_ = fd;
+        lost_ = false;
         path_ = path;
         error_.clear();
     }
@@ -260,6 +266,7 @@ bool PosixSerialPort::write(const QByteArray& data) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
             error_ = SystemError(errno);
+            noteFailure(errno);
             return false;
         }
         // The output buffer is full: wait a little for the line to drain, but never hang
@@ -285,11 +292,39 @@ QByteArray PosixSerialPort::read(int maxCount) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) error_ = SystemError(errno);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            error_ = SystemError(errno);
+            noteFailure(errno);
+        } else if (got == 0) {
+            checkHangUp();
+        }
         break;
     }
     buffer.truncate(got);
     return buffer;
+}
+
+void PosixSerialPort::noteFailure(int err) {
+    if (IsDeviceGone(err)) lost_ = true;
+}
+
+// An unplugged USB modem or a closed far end of a pseudo-terminal reads as "nothing" on a
+// non-blocking tty; only poll tells a hang-up from silence.
+void PosixSerialPort::checkHangUp() {
+    pollfd p{fd_, POLLIN, 0};
+    const bool hungUp = poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+    // A USB modem's node (and its /dev/serial/by-id link) goes when it is unplugged.
+    struct stat st {};
+    const bool nodeGone = ::stat(QFile::encodeName(path_).constData(), &st) != 0 && errno == ENOENT;
+    if (hungUp || nodeGone) {
+        lost_ = true;
+        error_ = QStringLiteral("Устройство отключено");
+    }
+}
+
+bool PosixSerialPort::lost() const {
+    std::lock_guard lock(mutex_);
+    return fd_ >= 0 && lost_;
 }
 
 bool PosixSerialPort::setModemLine(int line, bool on) {

@@ -25,17 +25,22 @@ public:
     bool ringIndicator() override;
 
     QString errorString() const override;
+    bool lost() const override;
 
     // The device path of the open port ("/dev/ttyS0" for "COM1").
     QString devicePath() const;
 
 private:
     bool setModemLine(int line, bool on);
+    // Called with the mutex held after a failed or empty read or write.
+    void noteFailure(int err);
+    void checkHangUp();
 
     // Held around every system call on the descriptor, so the UI thread never closes the
     // port while the worker is writing or reading it.
     mutable std::mutex mutex_;
     int fd_ = -1;
+    bool lost_ = false;
     QString path_;
     QString error_;
 };

@@ -46,6 +46,8 @@ public:
     }
 
     bool open(const QString&, int) override {
+        if (unplugged) return false;
+        ++opens;
         opened = true;
         if (afterOpen) afterOpen();
         return true;
@@ -58,6 +60,8 @@ public:
     bool isOpen() const override { return opened; }
     bool write(const QByteArray& data) override {
         const QString text = ansi::Decode(data);
+        if (unplugged) return false;
+        pending += std::exchange(later, QString());
         written << text;
         if (silent) return true;
         for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
@@ -70,6 +74,7 @@ public:
     }
     QByteArray read(int maxCount) override {
         ++reads;
+        if (unplugged) return {};
         const QByteArray bytes = ansi::Encode(pending.left(maxCount));
         pending = pending.mid(maxCount);
         return bytes;
@@ -78,12 +83,16 @@ public:
     bool setRts(bool) override { return false; }
     bool ringIndicator() override { return ring; }
     QString errorString() const override { return QString(); }
+    bool lost() const override { return opened && unplugged; }
 
     std::vector<std::pair<QString, Responder>> rules;
     QStringList written;
     QString pending;
+    QString later;  // a slow reply: it arrives only once the next command has been written
     bool opened = false;
-    bool silent = false;  // the modem stopped answering
-    bool ring = false;    // the ring indicator line
+    bool silent = false;     // the modem stopped answering
+    bool ring = false;       // the ring indicator line
+    bool unplugged = false;  // the device is gone: the open port is lost, opening fails
     int reads = 0;
+    int opens = 0;
 };

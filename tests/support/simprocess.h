@@ -10,8 +10,10 @@
 
 class SimulatorProcess {
 public:
-    SimulatorProcess() {
+    // arguments: extra options of the simulator ("--link PATH").
+    explicit SimulatorProcess(const QStringList& arguments = {}) {
         process_.setProgram(ModemSimPath());
+        process_.setArguments(arguments);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start();
         if (!process_.waitForStarted(5000)) return;

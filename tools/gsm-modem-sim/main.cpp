@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
@@ -136,16 +137,14 @@ int main(int argc, char** argv) {
 
     gsmsim::ModemSim sim;
     QString error;
+    const QString linkPath = parser.value(link);
+    sim.setLinkPath(linkPath);
     if (!sim.start(&error)) {
         std::fprintf(stderr, "gsm-modem-sim: %s\n", qPrintable(error));
         return 1;
     }
-    const QString linkPath = parser.value(link);
-    if (!linkPath.isEmpty()) {
-        QFile::remove(linkPath);
-        if (!QFile::link(sim.portPath(), linkPath))
-            std::fprintf(stderr, "gsm-modem-sim: cannot link %s\n", qPrintable(linkPath));
-    }
+    if (!linkPath.isEmpty() && !QFileInfo(linkPath).isSymLink())
+        std::fprintf(stderr, "gsm-modem-sim: cannot link %s\n", qPrintable(linkPath));
     ControlSocket control(&sim, &app);
     if (parser.isSet(socket) && !control.listen(parser.value(socket), &error)) {
         std::fprintf(stderr, "gsm-modem-sim: socket %s: %s\n", qPrintable(parser.value(socket)),

@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QDateTime>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
@@ -83,6 +85,11 @@ ModemSim::~ModemSim() {
 }
 
 bool ModemSim::start(QString* error) {
+    clockStart_ = QDateTime::currentMSecsSinceEpoch();
+    return openTerminal(error);
+}
+
+bool ModemSim::openTerminal(QString* error) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
         *error = QStringLiteral("cannot create a pseudo-terminal: %1").arg(strerror(errno));
@@ -105,7 +112,29 @@ bool ModemSim::start(QString* error) {
     }
     notifier_ = new QSocketNotifier(master_, QSocketNotifier::Read);
     QObject::connect(notifier_, &QSocketNotifier::activated, this, [this] { readMaster(); });
+    plugged_ = true;
+    relink();
     return true;
+}
+
+// Unplugged: the terminal goes away under the station, and so does its fixed name.
+void ModemSim::closeTerminal() {
+    delete notifier_;
+    notifier_ = nullptr;
+    if (slave_ >= 0) ::close(slave_);
+    if (master_ >= 0) ::close(master_);
+    slave_ = master_ = -1;
+    plugged_ = false;
+    replies_.clear();
+    lineBuffer_.clear();
+    pduEntry_ = false;
+    if (!linkPath_.isEmpty()) QFile::remove(linkPath_);
+}
+
+void ModemSim::relink() {
+    if (linkPath_.isEmpty()) return;
+    QFile::remove(linkPath_);
+    QFile::link(portPath_, linkPath_);
 }
 
 void ModemSim::readMaster() {
@@ -152,6 +181,43 @@ void ModemSim::send(const QByteArray& bytes) {
         if (n <= 0) break;
         done += n;
     }
+}
+
+void ModemSim::sendReply(const QByteArray& bytes, int delayMs) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() - clockStart_;
+    const qint64 due = std::max(now + delayMs, lastReplyDue_);
+    lastReplyDue_ = due;
+    if (due <= now && replies_.isEmpty()) {
+        send(bytes);
+        return;
+    }
+    replies_.append({due, bytes});
+    if (replies_.size() == 1) QTimer::singleShot(int(due - now), this, [this] { flushReplies(); });
+}
+
+// A busy module answers in order: each reply after the one before it.
+void ModemSim::flushReplies() {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() - clockStart_;
+    while (!replies_.isEmpty() && replies_.first().first <= now) send(replies_.takeFirst().second);
+    if (!replies_.isEmpty())
+        QTimer::singleShot(int(replies_.first().first - now), this, [this] { flushReplies(); });
+}
+
+int ModemSim::replyDelay(const QStringList& commands) const {
+    const int fallback = delays_.value(QStringLiteral("*"), 0);
+    if (commands.isEmpty()) return delays_.value(QStringLiteral("AT"), fallback);
+    int delay = 0;
+    for (const QString& command : commands) {
+        QString key;
+        if (command.startsWith(QLatin1Char('+'))) {
+            key = command.section(QLatin1Char('='), 0, 0).toUpper().trimmed();
+            if (key.endsWith(QLatin1Char('?'))) key.chop(1);
+        } else {
+            key = QStringLiteral("AT") + command.left(1).toUpper();
+        }
+        delay = std::max(delay, delays_.value(key, fallback));
+    }
+    return delay;
 }
 
 void ModemSim::sendLine(const QString& line) {
@@ -218,7 +284,7 @@ void ModemSim::executeLine(const QString& raw) {
         reply += "\r\n> ";
     else
         reply += "\r\n" + (ok ? QByteArray("OK") : failure.toLatin1()) + "\r\n";
-    send(reply);
+    sendReply(reply, replyDelay(commands));
 }
 
 bool ModemSim::executeCommand(const QString& command, QStringList* info, QString* failure) {
@@ -261,7 +327,9 @@ bool ModemSim::executeCommand(const QString& command, QStringList* info, QString
         }
         const QStringList parts = SplitArguments(args);
         const QString chosen = normaliseStorage(parts.value(0));
-        if (chosen.isEmpty()) {
+        const QString first = parts.value(0).trimmed();
+        const bool quoted = first.startsWith(QLatin1Char('"')) && first.endsWith(QLatin1Char('"'));
+        if (chosen.isEmpty() || (strict_ && !quoted)) {
             *failure = QStringLiteral("+CMS ERROR: 302");
             return false;
         }
@@ -339,20 +407,23 @@ bool ModemSim::executeCommand(const QString& command, QStringList* info, QString
         int mode = 0;
         ParseInt(parts.value(0), &mode);
         if (mode != 1 || parts.size() < 2) return true;
+        const QString code = parts[1].trimmed();
+        if (strict_ && !(code.size() >= 2 && code.startsWith(QLatin1Char('"')) &&
+                         code.endsWith(QLatin1Char('"'))))
+            return false;  // TS 27.007: the string is quoted
         if (!registered()) {
             *failure = QStringLiteral("+CME ERROR: 30");
             return false;
         }
-        QTimer::singleShot(ussdDelayMs_, this, [this] {
-            QString text = balanceText_;
-            if (ussdUcs2_) {
-                text.clear();
-                for (QChar ch : balanceText_)
-                    text +=
-                        QStringLiteral("%1").arg(ch.unicode(), 4, 16, QLatin1Char('0')).toUpper();
-            }
-            sendLine(QStringLiteral("+CUSD: 0,\"%1\",%2").arg(text).arg(ussdUcs2_ ? 72 : 15));
-        });
+        answerUssd();
+        return true;
+    }
+    if (base == QLatin1String("+CNMI")) {
+        if (!query && !test) {
+            int mt = 0;
+            if (ParseInt(SplitArguments(args).value(1), &mt)) newMessageMode_ = mt;
+        }
+        if (query) *info << QStringLiteral("+CNMI: 2,%1,0,0,0").arg(newMessageMode_);
         return true;
     }
     if (base == QLatin1String("+CLIP")) {
@@ -380,10 +451,23 @@ bool ModemSim::executeCommand(const QString& command, QStringList* info, QString
         *info << QStringLiteral("490154203237518");
         return true;
     }
-    if (base == QLatin1String("+CMEE") || base == QLatin1String("+CNMI") ||
+    if (base == QLatin1String("+CMEE") || base == QLatin1String("+CNMA") ||
         base == QLatin1String("+CSMS"))
         return true;
     return false;
+}
+
+// The operator's USSD answer, a while after the request.
+void ModemSim::answerUssd() {
+    QTimer::singleShot(ussdDelayMs_, this, [this] {
+        QString text = balanceText_;
+        if (ussdUcs2_) {
+            text.clear();
+            for (QChar ch : balanceText_)
+                text += QStringLiteral("%1").arg(ch.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        }
+        sendLine(QStringLiteral("+CUSD: 0,\"%1\",%2").arg(text).arg(ussdUcs2_ ? 72 : 15));
+    });
 }
 
 bool ModemSim::executeBasic(QString command, QStringList* info, QString* failure) {
@@ -461,7 +545,11 @@ bool ModemSim::dial(const QString& target, QStringList* info, QString* failure) 
     // A service code dialled as a call: the operator's answer comes back as a quoted line.
     if ((number.startsWith(QLatin1Char('*')) || number.startsWith(QLatin1Char('#'))) &&
         number.endsWith(QLatin1Char('#'))) {
-        *info << QStringLiteral("\"%1\"").arg(balanceText_);
+        // Some modules turn it into USSD: "OK" at once, the answer later as +CUSD.
+        if (dialUssd_)
+            answerUssd();
+        else
+            *info << QStringLiteral("\"%1\"").arg(balanceText_);
         return true;
     }
     if (call_ || number.isEmpty()) return false;
@@ -564,6 +652,16 @@ QString ModemSim::Usage() {
         "  sms PHONE DATA [cell=N] [mem=SM|ME] [coding=8bit|7bit|ucs2] [time=YYMMDDhhmmss]\n"
         "      put a received SMS into memory; PHONE with \"+\" is international; DATA is\n"
         "      hex octets for 8bit, a text (no blanks) for 7bit and ucs2; answers \"ok cell N\"\n"
+        "      (or \"ok direct\" when +CNMI asks for direct delivery); more options:\n"
+        "      udh=REF/COUNT/NUMBER or udh16=... a part of a long message, dcs=HH the coding\n"
+        "      octet, centre=none no centre address, cut=N only the first N hex digits\n"
+        "  delay NAME MS          reply delay of a command (+CMGR, +CREG, ATE, AT, * for all)\n"
+        "  delay clear            replies at once again\n"
+        "  cnmi MT                new messages: 0 stored, 1 stored with +CMTI, 2 sent as +CMT\n"
+        "  strict on|off          memory names and USSD strings must be quoted\n"
+        "  dial-ussd on|off       a dialled service code answers OK and later +CUSD\n"
+        "  unplug | replug        the terminal goes away and comes back (a new one, the\n"
+        "                         --link name follows it)\n"
         "  ring PHONE [TIMES]     an incoming voice call: RING every 3 s, TIMES times (3)\n"
         "  reg STATUS             network registration 0..5 (1 home, 5 roaming)\n"
         "  csq N                  signal quality 0..31, 99 unknown\n"
@@ -637,6 +735,45 @@ QStringList ModemSim::control(const QString& line) {
         ussdUcs2_ = words[1] == QLatin1String("ucs2");
         return {QStringLiteral("ok")};
     }
+    if (verb == QLatin1String("delay")) {
+        if (words.size() == 2 && words[1] == QLatin1String("clear")) {
+            delays_.clear();
+            return {QStringLiteral("ok")};
+        }
+        if (words.size() != 3 || !ParseInt(words[2], &value) || value < 0 || value > 60000)
+            return error(QStringLiteral("delay NAME MS | delay clear"));
+        QString name = words[1].toUpper();
+        if (name.startsWith(QLatin1String("AT+"))) name = name.mid(2);
+        delays_[name] = value;
+        return {QStringLiteral("ok")};
+    }
+    if (verb == QLatin1String("cnmi")) {
+        if (words.size() != 2 || !ParseInt(words[1], &value) || value < 0 || value > 3)
+            return error(QStringLiteral("cnmi 0..3"));
+        newMessageMode_ = value;
+        return {QStringLiteral("ok")};
+    }
+    if (verb == QLatin1String("strict") || verb == QLatin1String("dial-ussd")) {
+        if (words.size() != 2 ||
+            (words[1] != QLatin1String("on") && words[1] != QLatin1String("off")))
+            return error(verb + QStringLiteral(" on|off"));
+        (verb == QLatin1String("strict") ? strict_ : dialUssd_) = words[1] == QLatin1String("on");
+        return {QStringLiteral("ok")};
+    }
+    if (verb == QLatin1String("unplug")) {
+        if (!plugged_) return error(QStringLiteral("already unplugged"));
+        closeTerminal();
+        return {QStringLiteral("ok")};
+    }
+    if (verb == QLatin1String("replug")) {
+        if (plugged_) return error(QStringLiteral("not unplugged"));
+        QString why;
+        if (!openTerminal(&why)) return error(why);
+        // A module that comes back has forgotten the station's settings.
+        echo_ = true;
+        newMessageMode_ = 0;
+        return {QStringLiteral("ok ") + portPath_};
+    }
     if (verb == QLatin1String("submit-fail")) {
         failNextSubmit_ = true;
         return {QStringLiteral("ok")};
@@ -706,6 +843,10 @@ QStringList ModemSim::controlSms(const QStringList& words) {
     const QString data = words[2];
     QString mem = currentStorage_;
     int cellNumber = 0;
+    QByteArray header;
+    int dataCoding = -1;
+    bool noCentre = false;
+    int cut = 0;
     Coding coding = Coding::EightBit;
     QDateTime moment = QDateTime::currentDateTime();
     for (int i = 3; i < words.size(); ++i) {
@@ -726,6 +867,32 @@ QStringList ModemSim::controlSms(const QStringList& words) {
                 coding = Coding::Ucs2;
             else
                 return error(QStringLiteral("coding is 8bit, 7bit or ucs2"));
+        } else if (key == QLatin1String("udh") || key == QLatin1String("udh16")) {
+            const QStringList numbers = value.split(QLatin1Char('/'));
+            int reference = 0, count = 0, number = 0;
+            if (numbers.size() != 3 || !ParseInt(numbers[0], &reference) ||
+                !ParseInt(numbers[1], &count) || !ParseInt(numbers[2], &number))
+                return error(QStringLiteral("udh=REF/COUNT/NUMBER"));
+            header.clear();
+            if (key == QLatin1String("udh")) {
+                header += char(0x00);
+                header += char(3);
+            } else {
+                header += char(0x08);
+                header += char(4);
+                header += char(reference >> 8);
+            }
+            header += char(reference);
+            header += char(count);
+            header += char(number);
+        } else if (key == QLatin1String("dcs")) {
+            bool ok = false;
+            dataCoding = value.toInt(&ok, 16);
+            if (!ok || dataCoding < 0 || dataCoding > 255) return error(QStringLiteral("dcs=HH"));
+        } else if (key == QLatin1String("centre") && value == QLatin1String("none")) {
+            noCentre = true;
+        } else if (key == QLatin1String("cut")) {
+            if (!ParseInt(value, &cut) || cut < 2) return error(QStringLiteral("cut=N"));
         } else if (key == QLatin1String("time")) {
             moment = QDateTime::fromString(QStringLiteral("20") + value,
                                            QStringLiteral("yyyyMMddHHmmss"));
@@ -744,6 +911,15 @@ QStringList ModemSim::controlSms(const QStringList& words) {
         payload = QByteArray::fromHex(data.toLatin1());
         if (payload.size() > 140) return error(QStringLiteral("at most 140 octets"));
     }
+    QString pdu =
+        EncodeDeliverPdu(serviceCentre_, phone, moment, coding, payload, data, header, dataCoding);
+    if (noCentre) pdu = QStringLiteral("00") + pdu.mid(2 + 2 * pdu.left(2).toInt(nullptr, 16));
+    if (cut > 0) pdu.truncate(cut);
+    // Direct delivery: handed to the terminal, not stored.
+    if (newMessageMode_ == 2 && cellNumber == 0) {
+        send(QStringLiteral("\r\n+CMT: ,%1\r\n%2\r\n").arg(TpduLength(pdu)).arg(pdu).toLatin1());
+        return {plugged_ ? QStringLiteral("ok direct") : QStringLiteral("error: unplugged")};
+    }
     Storage& s = storage(mem);
     if (cellNumber == 0) {
         for (int i = 0; i < int(s.cells.size()); ++i)
@@ -754,8 +930,8 @@ QStringList ModemSim::controlSms(const QStringList& words) {
         if (cellNumber == 0) return error(QStringLiteral("memory full"));
     }
     if (cellNumber > int(s.cells.size())) return error(QStringLiteral("no such cell"));
-    s.cells[cellNumber - 1] =
-        Cell{EncodeDeliverPdu(serviceCentre_, phone, moment, coding, payload, data), 0};
+    s.cells[cellNumber - 1] = Cell{pdu, 0};
+    if (newMessageMode_ == 1) sendLine(QStringLiteral("+CMTI: \"%1\",%2").arg(mem).arg(cellNumber));
     return {QStringLiteral("ok cell %1").arg(cellNumber)};
 }
 

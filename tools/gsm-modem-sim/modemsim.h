@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -21,6 +23,9 @@ public:
     // Opens the pseudo-terminal; its path is what the station opens as its port.
     bool start(QString* error);
     QString portPath() const { return portPath_; }
+    // A fixed name (a symbolic link) for the terminal that follows it across unplug/replug,
+    // as /dev/serial/by-id names follow a USB modem.
+    void setLinkPath(const QString& path) { linkPath_ = path; }
 
     // One control command (see Usage()); the answer ends with a line starting with "ok"
     // or "error:".
@@ -57,6 +62,12 @@ private:
     void endCall(const char* result);
     void sendRing();
     void send(const QByteArray& bytes);
+    // A command's reply, after the command's delay and never before an earlier reply.
+    void sendReply(const QByteArray& bytes, int delayMs);
+    int replyDelay(const QStringList& commands) const;
+    bool openTerminal(QString* error);
+    void closeTerminal();
+    void relink();
     void sendLine(const QString& line);  // CR LF line CR LF
     Storage& storage(const QString& name);
     QString normaliseStorage(const QString& name) const;
@@ -66,6 +77,17 @@ private:
     QStringList controlSms(const QStringList& words);
     QStringList controlCall(const QStringList& words);
 
+    QString linkPath_;
+    bool plugged_ = true;
+    QMap<QString, int> delays_;  // reply delay by command name ("+CMGR", "ATE", "*")
+    qint64 lastReplyDue_ = 0;
+    QList<QPair<qint64, QByteArray>> replies_;  // due time, bytes
+    void flushReplies();
+    void answerUssd();
+    qint64 clockStart_ = 0;
+    int newMessageMode_ = 0;  // +CNMI <mt>: 0 store quietly, 1 store and +CMTI, 2 deliver +CMT
+    bool strict_ = false;     // quoted memory names and USSD strings only
+    bool dialUssd_ = false;   // a dialled service code is answered as a later +CUSD
     int master_ = -1;
     int slave_ = -1;  // held open so the terminal lives while the station reopens it
     QString portPath_;

@@ -90,21 +90,24 @@ QString SwapDigits(const QString& digits) {
 
 QString EncodeDeliverPdu(const QString& serviceCentre, const QString& sender,
                          const QDateTime& timestamp, Coding coding, const QByteArray& payload,
-                         const QString& text) {
+                         const QString& text, const QByteArray& header, int dataCoding) {
     const QString centreDigits =
         serviceCentre.startsWith(QLatin1Char('+')) ? serviceCentre.mid(1) : serviceCentre;
     const QString centre = SwapDigits(centreDigits);
     QString pdu = Octet(int(centre.size() / 2) + 1) + QStringLiteral("91") + centre;
-    pdu += QStringLiteral("04");  // SMS-DELIVER, no more messages waiting
+    const bool withHeader = coding == Coding::EightBit && !header.isEmpty();
+    // SMS-DELIVER, no more messages waiting; a user-data header is flagged in the same octet.
+    pdu += withHeader ? QStringLiteral("44") : QStringLiteral("04");
     pdu += AddressField(sender);
     pdu += QStringLiteral("00");  // protocol identifier
     QByteArray userData;
     int userDataLength = 0;
     switch (coding) {
         case Coding::EightBit:
-            pdu += QStringLiteral("04");
-            userData = payload;
-            userDataLength = int(payload.size());
+            pdu += dataCoding >= 0 ? Octet(dataCoding) : QStringLiteral("04");
+            if (withHeader) userData = char(header.size()) + header;
+            userData += payload;
+            userDataLength = int(userData.size());
             break;
         case Coding::SevenBit: {
             pdu += QStringLiteral("00");

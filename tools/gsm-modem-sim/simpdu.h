@@ -13,9 +13,12 @@ enum class Coding { EightBit, SevenBit, Ucs2 };
 // first). `sender` starting with "+" is international (type 91), otherwise unknown (81).
 // For EightBit `payload` is the user data octets; for SevenBit and Ucs2 it is a text
 // encoded in the GSM default alphabet (ASCII part) or UCS2.
+// `header` (8-bit only) goes before the payload as a user-data header; `dataCoding` >= 0
+// replaces the coding octet (an 8-bit coding with a message class, say).
 QString EncodeDeliverPdu(const QString& serviceCentre, const QString& sender,
                          const QDateTime& timestamp, Coding coding, const QByteArray& payload,
-                         const QString& text = QString());
+                         const QString& text = QString(), const QByteArray& header = {},
+                         int dataCoding = -1);
 
 // Octets of a PDU after its service-centre part: what +CMGR reports and AT+CMGS counts.
 int TpduLength(const QString& pdu);

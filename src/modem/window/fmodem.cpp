@@ -263,7 +263,8 @@ void TF_Modem::setPortControlsOpen(bool open) {
     ComCB_ModemPortBaudRate->setEnabled(!open);
     Check_ModemPortDTR->setEnabled(!open);
     Check_ModemPortRTS->setEnabled(!open);
-    Btn_ModemPortDisConnect->setEnabled(open);
+    // A lost port the link is opening again can still be given up.
+    Btn_ModemPortDisConnect->setEnabled(open || link_.Reconnecting());
 }
 
 void TF_Modem::runShowingErrors(const std::function<void()>& action) {
