@@ -110,8 +110,8 @@ void StationCore::LoadShownModel(const QString& file) {
 }
 
 bool StationCore::ShowObject(const QString& objectName) {
-    const QString file =
-        FindPanelFile(db_.objects().GetObjectPNLXFile(db_.objects().GetObjectID(objectName)), folder_);
+    const QString file = FindPanelFile(
+        db_.objects().GetObjectPNLXFile(db_.objects().GetObjectID(objectName)), folder_);
     shown_ = ShownObject();
     if (file.isEmpty()) {
         Q_EMIT shownObjectChanged();
@@ -174,6 +174,11 @@ void StationCore::ShowDesignValues() {
     Q_EMIT shownPanelReloaded();
 }
 
+void StationCore::RevertEdit(int element) {
+    if (!shown_.isShown()) return;
+    codec::RevertEdit(*shown_.model, element);
+}
+
 void StationCore::ClearShownNewData() {
     if (!shown_.isShown()) return;
     for (const QString& id : shown_.ids) db_.devices().SetDeviceNewDataType(id, 0);
@@ -193,8 +198,8 @@ QString StationCore::ElementPackID(int element) const {
 void StationCore::RingObject(int element) {
     if (!shown_.isShown()) return;
     const QString phone = db_.devices().GetDevicePhone(ElementPackID(element));
-    db_.journal().AddEvent(QStringLiteral("Опрос объекта"), kOperatorGroup, shown_.objectName, QString(),
-                 QString(), 0);
+    db_.journal().AddEvent(QStringLiteral("Опрос объекта"), kOperatorGroup, shown_.objectName,
+                           QString(), QString(), 0);
     modem_.VCConnect(phone);
 }
 
@@ -202,8 +207,14 @@ QString StationCore::PrepareCommand(int element) {
     if (!shown_.isShown()) return {};
     const QString name = shown_.model->hintValue(element, codec::keys::ElementName);
     db_.journal().AddEvent(QStringLiteral("Выполнение команды \"") + name + '"', kOperatorGroup,
-                 shown_.objectName, QString(), QString(), 0);
-    return codec::EncodeCommand(*shown_.model, element);
+                           shown_.objectName, QString(), QString(), 0);
+    const QString command = codec::EncodeCommand(*shown_.model, element);
+    if (!name.isEmpty()) {
+        for (const int editor : shown_.model->editedElements())
+            if (shown_.model->hintValue(editor, codec::keys::ButtonName) == name)
+                shown_.model->forgetEdit(editor);
+    }
+    return command;
 }
 
 QString StationCore::DevicePhoneOf(int element) const {
