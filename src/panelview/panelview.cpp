@@ -626,6 +626,16 @@ void Binder::apply(int index) {
         case Cls::RmCheckBox: {
             auto* cb = static_cast<QCheckBox*>(el.widget);
             cb->setText(StripAccelerator(model_.caption(index)));
+            // A caption wider here than on the designer's system widens the box rather than
+            // being cut; the edge by the box stays where it was.
+            if (const int need = cb->sizeHint().width(); need > el.designed.width()) {
+                QRect g = cb->geometry();
+                if (cb->layoutDirection() == Qt::RightToLeft)
+                    g.setLeft(g.right() + 1 - need);
+                else
+                    g.setWidth(need);
+                cb->setGeometry(g);
+            }
             if (cb->isTristate() && c.identValue(u"State") == "cbGrayed")
                 cb->setCheckState(Qt::PartiallyChecked);
             else
