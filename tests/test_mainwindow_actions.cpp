@@ -19,6 +19,10 @@
 
 #include "app/errorbox.h"
 #include "app/mainwindow.h"
+#include "station/stationcore.h"
+#include "support/manualclock.h"
+#include "support/packets.h"
+#include "support/shell.h"
 #include "app/panelform.h"
 #include "app/stationapp.h"
 #include "app/statuslamp.h"
@@ -29,12 +33,8 @@
 #include "dialogs/dataeditor.h"
 #include "dialogs/senddataconfig.h"
 #include "panelview/panelview.h"
-#include "station/stationcore.h"
 #include "store/dbmanager.h"
 #include "support/files.h"
-#include "support/manualclock.h"
-#include "support/packets.h"
-#include "support/shell.h"
 
 namespace {
 
@@ -58,9 +58,7 @@ protected:
         core.reset();
         db.reset();
     }
-    void Tick(const char* timer) {
-        QMetaObject::invokeMethod(Find<QTimer>(main.get(), timer), "timeout");
-    }
+    void Tick(const char* timer) { QMetaObject::invokeMethod(Find<QTimer>(main.get(), timer), "timeout"); }
     void AddPanelObject(const QString& name, const QString& fixture) {
         ASSERT_FALSE(home.addPanel(fixture).isEmpty());
         db->objects().AddObject(name, "0", "Objects/" + fixture, "");
@@ -83,8 +81,7 @@ protected:
     }
     QString LastEvent() const {
         const int n = Find<QListWidget>(main.get(), "EventsSmartList")->count();
-        return n ? Find<QListWidget>(main.get(), "EventsSmartList")->item(n - 1)->text()
-                 : QString();
+        return n ? Find<QListWidget>(main.get(), "EventsSmartList")->item(n - 1)->text() : QString();
     }
 
     TempProgramFolder home;
