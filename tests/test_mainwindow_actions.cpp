@@ -21,7 +21,6 @@
 #include "app/mainwindow.h"
 #include "station/stationcore.h"
 #include "support/manualclock.h"
-#include "support/packets.h"
 #include "support/shell.h"
 #include "app/panelform.h"
 #include "app/stationapp.h"
@@ -35,6 +34,7 @@
 #include "panelview/panelview.h"
 #include "store/dbmanager.h"
 #include "support/files.h"
+#include "support/packets.h"
 
 namespace {
 
