@@ -8,6 +8,9 @@ packages=(
     libsqlite3-dev libxlsxwriter-dev sqlite3
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core xvfb xauth x11-apps imagemagick
+    # Faces with the widths of the Windows fonts panels were drawn with: Tahoma and MS Sans
+    # Serif (Wine's), Arial, Times New Roman and Courier New (Liberation).
+    fonts-wine fonts-liberation2
 )
 missing=()
 for p in "${packages[@]}"; do

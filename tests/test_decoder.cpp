@@ -543,6 +543,51 @@ TEST(DecodeKinds, ShortPacketReadsAsEmptyOrZero) {
     EXPECT_EQ(Shown(panel, 4), "unchecked");
 }
 
+// An editor the operator changed keeps the operator's value while packets arrive; the
+// displays beside it follow them. Taking the edit back shows the newest packet held for it,
+// or, without one, what the editor showed before the edit.
+TEST(DecodeOperatorEdits, AnEditedEditorIsHeldAndRevertedToTheNewestPacket) {
+    const QString id = U("Идентификатор пакета");
+    pnlx::Component field =
+        Control("TPanel", "Field", U("Поле IntDataField"),
+                {{id, kId}, {U("Номер байта"), "1"}, {U("Размер данных"), U("1 байт")}});
+    pnlx::Component spin =
+        Control("TRxSpinEdit", "Spin", U("Поле IntDataEditor"),
+                {{id, kId}, {U("Номер байта при приёме"), "1"}, {U("Размер данных"), U("1 байт")}});
+    pnlx::Component check =
+        Control("TCheckBox", "Check", U("Поле BinDataEditor"),
+                {{id, kId}, {U("Номер байта при приёме"), "1"}, {U("Номер бита при приёме"), "1"}});
+    PanelModel panel = MakePanel({field, spin, check});
+    codec::DecodePackets(panel, {Packet("05")});
+    ASSERT_EQ(Shown(panel, 1), "5");
+
+    panel.markEdited(0);  // a display is never marked
+    EXPECT_FALSE(panel.isEdited(0));
+    panel.markEdited(1);
+    panel.setSpinValue(1, 42);
+    panel.markEdited(2);
+    panel.setChecked(2, false);
+    codec::DecodePackets(panel, {Packet("07")});
+    codec::DecodePackets(panel, {Packet("09")});
+    EXPECT_EQ(Shown(panel, 0), "9");
+    EXPECT_EQ(Shown(panel, 1), "42");
+    EXPECT_EQ(Shown(panel, 2), "unchecked");
+
+    codec::RevertEdit(panel, 1);
+    EXPECT_FALSE(panel.isEdited(1));
+    EXPECT_EQ(Shown(panel, 1), "9");
+
+    panel.forgetEdit(2);  // sent: the operator's value stays until the next packet
+    EXPECT_EQ(Shown(panel, 2), "unchecked");
+    codec::DecodePackets(panel, {Packet("0B")});
+    EXPECT_EQ(Shown(panel, 2), "checked");
+
+    panel.markEdited(1);
+    panel.setSpinValue(1, 3);
+    codec::RevertEdit(panel, 1);
+    EXPECT_EQ(Shown(panel, 1), "11") << "no packet since the edit: the value before it";
+}
+
 // A panel of two value fields A and B, a spin editor S and one calculated field.
 PanelModel FormulaPanel(const QString& formula, const QString& a = "3", const QString& b = "4") {
     auto field = [](const QString& name, const QString& caption) {

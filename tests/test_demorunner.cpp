@@ -2,8 +2,11 @@
 // template text, shows plausible values that drift from round to round.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTime>
 #include <algorithm>
 #include <optional>
@@ -11,8 +14,11 @@
 
 #include "codec/decoder.h"
 #include "codec/panelmodel.h"
+#include "events/demofolder.h"
 #include "events/demorunner.h"
 #include "pnlx/panelfile.h"
+#include "store/dbmanager.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -178,6 +184,58 @@ TEST(DemoRunner, ReportsDecodeToPlausibleValuesInTheirTemplates) {
             }
         }
     }
+}
+
+// "station --demo" on a folder that has nothing gives the living demo: templates, the
+// objects' panels and the demo objects with a few states. Run as the station runs.
+TEST(DemoFolder, TheStationFillsAnEmptyFolderOnceAndLeavesWhatIsThere) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    auto runStation = [&] {
+        QProcess station;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        station.setProcessEnvironment(env);
+        station.start(StationPath(), {"--home", home.path(), "--demo", "--init-only"});
+        EXPECT_TRUE(station.waitForFinished(60000));
+        return station.exitCode();
+    };
+    ASSERT_EQ(runStation(), 0);
+    EXPECT_EQ(QDir(home.filePath("Src")).entryList(QDir::Files).size(), 3);
+    EXPECT_TRUE(QFile::exists(home.filePath("Objects/КНС-1 Лесная.pnlx")));
+    EXPECT_TRUE(QFile::exists(home.filePath("Objects/КНС-2 Речная.pnlx")));
+    EXPECT_TRUE(QFile::exists(home.filePath("Objects/Освещение ул. Мира.pnlx")));
+    {
+        DBManager db(home.path());
+        db.DataModuleCreate();
+        const QStringList names = db.objects().GetObjectNames();
+        EXPECT_TRUE(names.contains("КНС-1 Лесная")) << names.join(", ").toStdString();
+        EXPECT_EQ(names.size(), 5);
+        EXPECT_EQ(db.objects().GetObjectParentID(db.objects().GetObjectID("КНС-1 Лесная")),
+                  db.objects().GetObjectID("Северный район"));
+        EXPECT_EQ(db.devices().GetDevicePhone("010000A10001"), "+79001234501");
+        EXPECT_EQ(db.states().GetStateHistory({"010000A10001"}, std::nullopt, 10).times.size(), 3);
+        // The panel on disk answers to the object's controller.
+        const PanelModel panel = PanelModel::Load(home.filePath("Objects/КНС-1 Лесная.pnlx"));
+        QStringList ids, counts;
+        panel.CollectPackIDs(ids, counts);
+        EXPECT_EQ(ids, QStringList{"010000A10001"});
+        db.objects().DeleteObject(db.objects().GetObjectID("КНС-2 Речная"));
+        db.DataModuleDestroy();
+    }
+    // A second start: the operator's own changes stay, nothing is added twice.
+    QFile edited(home.filePath("Objects/Освещение ул. Мира.pnlx"));
+    const QByteArray before = [&] {
+        edited.open(QIODevice::ReadOnly);
+        return edited.readAll();
+    }();
+    edited.close();
+    ASSERT_EQ(runStation(), 0);
+    DBManager db(home.path());
+    db.DataModuleCreate();
+    EXPECT_EQ(db.objects().GetObjectNames().size(), 4);
+    edited.open(QIODevice::ReadOnly);
+    EXPECT_EQ(edited.readAll(), before);
 }
 
 }  // namespace

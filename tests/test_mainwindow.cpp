@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -165,6 +166,37 @@ TEST_F(MainWindowTest, ShellMenuStatusCellsAndReportWithoutObject) {
     auto* events = Find<QListWidget>(main.get(), "EventsSmartList");
     ASSERT_EQ(events->count(), 1);
     EXPECT_TRUE(events->item(0)->text().contains("Запуск программы"));
+}
+
+// At the smallest size the window allows, captions keep their whole text, and a recent-events
+// line wider than the list scrolls and shows whole in its tool tip.
+TEST_F(MainWindowTest, NothingIsCutAtTheMinimumSize) {
+    main->show();
+    main->resize(main->minimumSize());
+    QApplication::processEvents();
+    ASSERT_EQ(main->width(), 640);
+    for (int i = 0; i < 6; ++i) {
+        auto* cell = main->findChild<QWidget*>(QStringLiteral("StatusCell%1").arg(i));
+        for (QLabel* caption : cell->findChildren<QLabel*>()) {
+            if (caption->text().isEmpty()) continue;
+            EXPECT_GE(caption->width(), caption->sizeHint().width())
+                << caption->text().toStdString();
+            EXPECT_LE(caption->geometry().right(), cell->contentsRect().right())
+                << caption->text().toStdString();
+        }
+    }
+    auto* log = Find<QLabel>(main.get(), "Label1");
+    EXPECT_GE(log->width(), log->sizeHint().width()) << "the colon of the link must show";
+
+    const QString line =
+        "12.12.2026 21:38:58: Обновление состояния объекта [КНС-1 Лесная] "
+        "(есть аварии) — очень длинная строка журнала";
+    Q_EMIT core->journalRowAdded(line, 255);
+    auto* events = Find<QListWidget>(main.get(), "EventsSmartList");
+    QListWidgetItem* item = events->item(events->count() - 1);
+    EXPECT_EQ(item->toolTip(), line);
+    QApplication::processEvents();
+    EXPECT_GT(events->horizontalScrollBar()->maximum(), 0) << "the list scrolls to the line's end";
 }
 
 TEST_F(MainWindowTest, RecentEventsKeepTheNewestHundredSelected) {

@@ -7,11 +7,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -32,6 +34,7 @@
 #include "panelview/panelview.h"
 #include "store/dbmanager.h"
 #include "support/files.h"
+#include "support/packets.h"
 
 namespace {
 
@@ -283,6 +286,115 @@ TEST_F(PanelActionsTest, AClickAnywhereInTheBalanceCellAsksForABalanceCheck) {
     EXPECT_EQ(modem.balans, 1);
     press(label, QPoint(0, 0));  // the value itself passes the press on
     EXPECT_EQ(modem.balans, 2);
+}
+
+// What the operator types into an editor stays until it is sent, taken back or the object
+// left, however many reports arrive meanwhile; the displays go on following the reports.
+class OperatorEditTest : public PanelActionsTest {
+protected:
+    static constexpr const char* kPhone = "+79005550018";
+    static constexpr const char* kDevice = "0C0012C0FFEE";
+    void SetUp() override {
+        PanelActionsTest::SetUp();
+        AddPanelObject("Освещение-018", kLight);
+        db->devices().AddDevice(kDevice, kPhone, "", "", "");
+        form = Show("Освещение-018");
+        ASSERT_NE(form, nullptr);
+        evening = Element(form, "RxSpinEdit_Evening");
+        ASSERT_GE(evening, 0);
+        spin = qobject_cast<QAbstractSpinBox*>(form->widgetFor(evening));
+        ASSERT_NE(spin, nullptr);
+    }
+    // A report whose data octets are all `fill`: 0x0101 × 0,01 gives 2,57 in the editor.
+    void Report(char fill) {
+        clock.advanceSecs(60);
+        const QDateTime now = clock.Now();
+        core->OnModemSMS(kPhone, now.toString("dd.MM.yy"), now.toString("HH:mm:ss"),
+                         StateSms(kDevice, 0x01, fill));
+    }
+    void Type(const QString& text) {
+        spin->setFocus();
+        spin->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(spin, text);
+    }
+    bool Marked() const {
+        auto* mark = spin->findChild<QWidget*>("EditMark");
+        return mark && mark->isVisibleTo(spin);
+    }
+
+    PanelForm* form = nullptr;
+    int evening = -1;
+    QAbstractSpinBox* spin = nullptr;
+};
+
+TEST_F(OperatorEditTest, AnEditSurvivesReportsAndIsSentWithTheOperatorsValue) {
+    Report('\x01');
+    ASSERT_EQ(spin->text(), "2,57");
+    EXPECT_FALSE(Marked());
+
+    Type("7,59");
+    EXPECT_TRUE(Marked());
+    EXPECT_EQ(spin->text(), "7,59");
+    Report('\x02');
+    Report('\x03');
+    EXPECT_EQ(spin->text(), "7,59") << "the reports must not overwrite the operator's input";
+    EXPECT_TRUE(Marked());
+    EXPECT_TRUE(form->model().isEdited(evening));
+
+    // The command goes out with 759 (7,59 / 0,01) at the editor's byte 12.
+    QTimer::singleShot(0, sendDataConfig, [&] {
+        for (int i = 0; i < 5; ++i) sendDataConfig->Timer1Timer();
+    });
+    qobject_cast<QAbstractButton*>(form->widgetFor(Element(form, "BitBtn_Write")))->click();
+    ASSERT_EQ(modem.sent.size(), 1);
+    const QString command = modem.sent[0].first;
+    EXPECT_EQ(command.mid(4 + 22, 4), "02F7") << command.toStdString();
+    EXPECT_FALSE(Marked()) << "sent: the mark goes";
+
+    // Sent, the editor follows the reports again.
+    Report('\x01');
+    EXPECT_EQ(spin->text(), "2,57");
+}
+
+TEST_F(OperatorEditTest, EscapeTakesTheEditBackToTheNewestReport) {
+    Report('\x01');
+    Type("9,15");
+    QTest::keyClick(spin, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(form->model().spin(evening).value, 9.15);
+    Report('\x02');  // 0x0202 × 0,01 = 5,14, held while the edit stands
+    EXPECT_EQ(spin->text(), "9,15");
+
+    QTest::keyClick(spin, Qt::Key_Escape);
+    EXPECT_FALSE(Marked());
+    EXPECT_FALSE(form->model().isEdited(evening));
+    EXPECT_EQ(spin->text(), "5,14");
+    EXPECT_DOUBLE_EQ(form->model().spin(evening).value, 5.14);
+
+    // With no report since the edit, Escape gives back the value shown before it.
+    Type("1,05");
+    QTest::keyClick(spin, Qt::Key_Escape);
+    EXPECT_EQ(spin->text(), "5,14");
+    EXPECT_FALSE(Marked());
+}
+
+TEST_F(OperatorEditTest, AnotherObjectDropsTheEdit) {
+    Type("7,59");
+    AddPanelObject("КНС-042", kKns);
+    Show("КНС-042");
+    Show("Освещение-018");
+    form = main->shownPanel();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->model().isEdited(Element(form, "RxSpinEdit_Evening")));
+}
+
+// Hours.minutes are held to 59 minutes when the value is committed, not at every key: typing
+// "12,75" must not turn into 12,56 on the way.
+TEST_F(OperatorEditTest, HoursMinutesAreClampedOnCommit) {
+    Type("12,75");
+    EXPECT_EQ(spin->text(), "12,75") << "no clamping while typing";
+    QTest::keyClick(spin, Qt::Key_Return);
+    EXPECT_EQ(spin->text(), "12,59");
+    EXPECT_DOUBLE_EQ(form->model().spin(evening).value, 12.59);
 }
 
 }  // namespace

@@ -240,6 +240,26 @@ TEST(PanelViewBuild, AnchoredControlsKeepTheirDistanceToTheEdges) {
     EXPECT_EQ(view.widgetFor(3)->geometry(), QRect(5, 60, 70, 30)) << "stays";
 }
 
+// Captions of labels and check boxes show whole in the faces drawn here, on every fixture.
+TEST(PanelViewBuild, CaptionsOfLabelsAndCheckBoxesAreNotCut) {
+    for (const char* fixture : {kPump, kPumpUnicode, kLight, kSewage, kTricky}) {
+        SCOPED_TRACE(fixture);
+        const Shown shown(fixture);
+        for (int i = 0; i < shown.model.count(); ++i) {
+            QWidget* w = shown.view->widgetFor(i);
+            if (auto* label = qobject_cast<QLabel*>(w);
+                label && !label->wordWrap() &&
+                shown.model.component(i).boolValue(u"AutoSize", true)) {
+                EXPECT_GE(label->width(),
+                          QFontMetrics(label->font()).horizontalAdvance(label->text()))
+                    << label->text().toStdString();
+            }
+            if (auto* check = qobject_cast<QCheckBox*>(w))
+                EXPECT_GE(check->width(), check->sizeHint().width()) << check->text().toStdString();
+        }
+    }
+}
+
 TEST(PanelViewBuild, UnknownClassIsNamedInTheError) {
     pnlx::PanelFile file;
     file.root = pnlx::ReadText(

@@ -81,6 +81,29 @@ TEST(VclFont, HeightSizeStyleAndFamilies) {
     }
 }
 
+// The faces drawn for the designers' Windows fonts have those fonts' widths (the packages of
+// scripts/deps.sh), so captions keep the widths they were given.
+TEST(VclFont, WindowsFontsAreDrawnWithMetricCompatibleFaces) {
+    struct Row {
+        const char* windowsName;
+        const char* face;
+    };
+    const Row rows[] = {
+        {"Tahoma", "Tahoma"},
+        {"MS Sans Serif", "MS Sans Serif"},
+        {"Arial", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"},
+        {"Courier New", "Liberation Mono"},
+        {"Verdana", "DejaVu Sans"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.windowsName);
+        const QFont mapped = vcl::ApplyFont(vcl::DefaultFont(), vcl::FontSpec{r.windowsName});
+        EXPECT_EQ(QFontInfo(mapped).family(), r.face);
+    }
+    EXPECT_EQ(QFontInfo(vcl::DefaultFont()).family(), "MS Sans Serif");
+}
+
 QByteArray Encoded(const QImage& image, const char* format) {
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -7,6 +7,8 @@
 #include "app/stationapp.h"
 #include "common/clock.h"
 #include "common/programfolder.h"
+#include "events/demofolder.h"
+#include "station/stationcore.h"
 
 int main(int argc, char** argv) {
     StationApplication app(argc, argv);
@@ -22,8 +24,12 @@ int main(int argc, char** argv) {
     // Declared before the station so that it ends after the station has closed the port.
     // Reports come every 6 s: the modem needs about 4 s to read one, and a report arriving
     // while it reads waits for the reading round to end.
+    // A folder without the demo's templates and objects gets them first (--init-only
+    // included, which is how demo/prepare.sh fills a folder).
+    const bool demoMode = args.contains("--demo");
+    if (demoMode && !RunGuarded([] { demofolder::PrepareFiles(programfolder::Path()); })) return 1;
     DemoMode demo;
-    if (args.contains("--demo") && !initOnly &&
+    if (demoMode && !initOnly &&
         !demo.Start(QCoreApplication::applicationDirPath() + "/gsm-modem-sim",
                     programfolder::FilePath("ModemConfig.ini"), 6000)) {
         QMessageBox::critical(nullptr, "Ошибка", demo.Error());
@@ -31,6 +37,7 @@ int main(int argc, char** argv) {
     }
     Station station(Clock::System());
     if (!RunGuarded([&] { station.Start(); })) return 1;
+    if (demoMode) RunGuarded([&] { demofolder::AddDemoObjects(station.core().db()); });
     if (initOnly) return 0;
     CloseOnTerminationSignals(station.mainWindow());
     station.mainWindow()->show();

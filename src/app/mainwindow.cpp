@@ -72,7 +72,11 @@ public:
                     index.data(Qt::DisplayRole).toString());
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), 15};
+        // As wide as the bold line, so that the list scrolls to its end.
+        QFont font = option.font;
+        font.setBold(true);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        return {QFontMetrics(font).horizontalAdvance(text) + 6, 15};
     }
 };
 
@@ -264,12 +268,16 @@ QWidget* TF_Main::BuildTopBar() {
     stripLayout->addWidget(BitBtn2);
     stripLayout->addWidget(Label1);
     stripLayout->addStretch(1);
+    // The strip is 545 wide as designed, wider when its buttons and link need more here.
+    const int stripWidth = qMax(545, stripLayout->sizeHint().width());
+    left->setFixedWidth(stripWidth);
+    strip->setGeometry(0, 0, stripWidth, 48);
 
     // The alarm banner lies over the strip, hidden until an alarm state arrives.
     Panel2 = new GradientStrip(left);
     Panel2->setObjectName("Panel2");
     static_cast<GradientStrip*>(Panel2)->start = QColor(255, 0, 0);
-    Panel2->setGeometry(0, 0, 545, 48);
+    Panel2->setGeometry(0, 0, stripWidth, 48);
     auto* bannerLayout = new QHBoxLayout(Panel2);
     auto* bannerText = new QLabel("ВНИМАНИЕ! Поступил сигнал тревоги", Panel2);
     QFont bold = bannerText->font();
@@ -289,7 +297,9 @@ QWidget* TF_Main::BuildTopBar() {
     EventsSmartList->setObjectName("EventsSmartList");
     EventsSmartList->setItemDelegate(new EventLineDelegate(EventsSmartList));
     EventsSmartList->setFocusPolicy(Qt::NoFocus);
-    EventsSmartList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A line wider than the list scrolls; its tool tip shows it whole.
+    EventsSmartList->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    EventsSmartList->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     layout->addWidget(left);
     layout->addWidget(EventsSmartList, 1);
 
@@ -317,6 +327,36 @@ protected:
         if (onClick) onClick();
     }
 };
+}  // namespace
+
+namespace {
+// Cells share the bar evenly (a sixth each, as designed), except that a cell never gets less
+// than its caption and value need; the others share what is left.
+QList<int> StatusCellWidths(const QList<QWidget*>& cells, int width) {
+    QList<int> need;
+    for (QWidget* cell : cells) need.append(cell->minimumSizeHint().width());
+    QList<bool> fixed(cells.size(), false);
+    for (bool again = true; again;) {
+        again = false;
+        int free = width, open = 0;
+        for (int i = 0; i < cells.size(); ++i) {
+            if (fixed[i])
+                free -= need[i];
+            else
+                ++open;
+        }
+        const int share = open ? qMax(free / open - 1, 0) : 0;
+        for (int i = 0; i < cells.size(); ++i) {
+            if (!fixed[i] && need[i] > share) fixed[i] = again = true;
+        }
+        if (!again) {
+            QList<int> out;
+            for (int i = 0; i < cells.size(); ++i) out.append(fixed[i] ? need[i] : share);
+            return out;
+        }
+    }
+    return {};
+}
 }  // namespace
 
 QWidget* TF_Main::BuildStatusBar() {
@@ -363,10 +403,10 @@ QWidget* TF_Main::BuildStatusBar() {
 
 void TF_Main::LayoutStatusCells() {
     const int width = Panel16->width();
-    const int cell = width / 6 - 1;
+    const QList<int> widths = StatusCellWidths(statusCells_, width);
     int x = 0;
     for (int i = 0; i < statusCells_.size(); ++i) {
-        const int w = i < 5 ? qMax(cell, 0) : qMax(width - x, 0);
+        const int w = i + 1 < statusCells_.size() ? widths[i] : qMax(width - x, 0);
         statusCells_[i]->setGeometry(x, 0, w, Panel16->height());
         x += w;
     }
@@ -496,6 +536,7 @@ void TF_Main::setBalansText(const QString& text) {
 void TF_Main::AddRecentEvent(const QString& line, int colour) {
     auto* item = new QListWidgetItem(line);
     item->setData(Qt::UserRole, colour);
+    item->setToolTip(line);
     EventsSmartList->addItem(item);
     while (EventsSmartList->count() > 100) delete EventsSmartList->takeItem(0);
     EventsSmartList->setCurrentRow(EventsSmartList->count() - 1);

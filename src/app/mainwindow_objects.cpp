@@ -66,6 +66,8 @@ void TF_Main::ShowShownObject(bool fillHistory) {
     }
     PanelForm* form = PanelForm::Create(shown.model, PNLXWindow,
                                         [this](PanelEvent& e) { HandlePanelEvent(e); });
+    connect(form->view(), &panelview::PanelView::revertRequested, this,
+            Guarded([this](int element) { core_.RevertEdit(element); }));
     PlacePanel(form);
     form->setVisible(true);
     shownPanel_ = form;
@@ -182,6 +184,7 @@ void TF_Main::OnPanelDblClick(const PanelEvent& e) {
     const qint64 v = qint64(model.spin(e.element).value);
     editor->setValue(SplitMinutes(v));
     if (editor->exec() != QDialog::Accepted) return;
+    model.markEdited(e.element);
     model.setSpinValue(e.element, double(JoinMinutes(editor->value())));
     form->syncFromModel();
 }

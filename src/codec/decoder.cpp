@@ -400,7 +400,11 @@ void DecodePackets(PanelModel& panel, const QStringList& packets) {
                 ids[index] = GetHintValue(keys::PackID, hints[index]);
                 kinds[index] = panel.kind(index);
             }
-            if (ids[index] == packetId) {
+            if (ids[index] == packetId && panel.isEdited(index)) {
+                // The operator's unsent value stays; the packet is kept for a revert.
+                CheckElementClass(panel, index);
+                panel.holdPacket(index, p);
+            } else if (ids[index] == packetId) {
                 ApplyElement(panel, index, kinds[index], hints[index], p);
             } else if (kinds[index] == ElementKind::CalcDataField) {
                 recompute = true;
@@ -420,6 +424,15 @@ void EvaluateCalcFields(PanelModel& panel) {
         kinds[index] = panel.kind(index);
     }
     EvaluateCalcFields(panel, hints, kinds);
+}
+
+void RevertEdit(PanelModel& panel, int index) {
+    if (!panel.isEdited(index)) return;
+    const QString held = panel.heldPacket(index);
+    panel.revertEdit(index);
+    if (held.isEmpty()) return;
+    ApplyElement(panel, index, panel.kind(index), panel.hint(index), held);
+    EvaluateCalcFields(panel);
 }
 
 void ApplyEditorMode(PanelModel& panel, int index) {

@@ -53,6 +53,13 @@ ParsedFormula ParseFormula(const QString& formula);
 // the failure keep their new values.
 void DecodePackets(PanelModel& panel, const QStringList& packets);
 
+// Editors the operator has changed (PanelModel::isEdited) keep the operator's value: the
+// packets that address them are held in the model instead of applied.
+//
+// Takes back the operator's edit of an editor: the value it had before, or the newest packet
+// held for it meanwhile, then the calculated fields. Nothing for an element not edited.
+void RevertEdit(PanelModel& panel, int index);
+
 // Recomputes every calculated field in component order (the last step of DecodePackets).
 void EvaluateCalcFields(PanelModel& panel);
 

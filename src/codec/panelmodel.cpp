@@ -31,8 +31,15 @@ const QString kIncrement = QStringLiteral("Increment");
 
 }  // namespace
 
+// What the model keeps of one edited element.
+struct Edit {
+    std::vector<pnlx::Property> before;  // displayed properties before the operator's edit
+    QString heldPacket;
+};
+
 struct PanelModel::Data {
     std::unique_ptr<pnlx::PanelFile> file;
+    std::map<int, Edit> edits;
     std::vector<Component*> elements;
     std::vector<int> parents;
     std::map<int, Observer> observers;
@@ -306,6 +313,45 @@ void PanelModel::changed(int index) {
         if (observer) observer(index);
 }
 
+void PanelModel::markEdited(int index) {
+    if (index < 0 || index >= count() || !IsReceivingEditor(kind(index))) return;
+    if (d_->edits.count(index)) return;
+    d_->edits[index].before = component(index).properties;
+    changed(index);
+}
+
+bool PanelModel::isEdited(int index) const {
+    return d_->edits.count(index) > 0;
+}
+
+std::vector<int> PanelModel::editedElements() const {
+    std::vector<int> out;
+    for (const auto& [index, edit] : d_->edits) out.push_back(index);
+    return out;
+}
+
+void PanelModel::forgetEdit(int index) {
+    if (d_->edits.erase(index)) changed(index);
+}
+
+void PanelModel::revertEdit(int index) {
+    const auto it = d_->edits.find(index);
+    if (it == d_->edits.end()) return;
+    component(index).properties = std::move(it->second.before);
+    d_->edits.erase(it);
+    changed(index);
+}
+
+QString PanelModel::heldPacket(int index) const {
+    const auto it = d_->edits.find(index);
+    return it == d_->edits.end() ? QString() : it->second.heldPacket;
+}
+
+void PanelModel::holdPacket(int index, const QString& packet) {
+    if (const auto it = d_->edits.find(index); it != d_->edits.end())
+        it->second.heldPacket = packet;
+}
+
 int PanelModel::FindElementByName(const QString& name) const {
     if (name.isEmpty()) return -1;
     for (int i = 0; i < count(); ++i)
@@ -368,6 +414,20 @@ bool IsDataEditorKind(const QString& kindText) {
         case ElementKind::HexDataEditor:
         case ElementKind::IntDataEditor:
         case ElementKind::FloatDataEditor:
+        case ElementKind::BinDataEditor:
+        case ElementKind::ListDataEditor:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsReceivingEditor(ElementKind kind) {
+    switch (kind) {
+        case ElementKind::HexDataEditor:
+        case ElementKind::IntDataEditor:
+        case ElementKind::FloatDataEditor:
+        case ElementKind::CoordDataEditor:
         case ElementKind::BinDataEditor:
         case ElementKind::ListDataEditor:
             return true;

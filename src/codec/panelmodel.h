@@ -104,6 +104,22 @@ public:
     // Tells the observers that an element changed (for changes made straight in the tree).
     void notifyChanged(int index);
 
+    // --- The operator's edits --------------------------------------------------------------
+    // An editor the operator changed keeps the operator's value: the decoder passes it over
+    // until the edit is sent, reverted or the panel replaced. Marking, forgetting and
+    // reverting tell the observers, so views can show the mark. Elements of other kinds are
+    // never marked.
+    void markEdited(int index);  // the first mark keeps the displayed properties to revert to
+    bool isEdited(int index) const;
+    std::vector<int> editedElements() const;
+    // Drops the mark and keeps the operator's value (the command was sent).
+    void forgetEdit(int index);
+    // Puts back the displayed properties the element had before the edit and drops the mark.
+    void revertEdit(int index);
+    // The newest packet text the decoder passed over for an edited element; empty when none.
+    QString heldPacket(int index) const;
+    void holdPacket(int index, const QString& packet);
+
     // --- Operations on the panel ----------------------------------------------------------
     // First element whose "Название элемента" equals name exactly; -1 for none or an empty
     // name. Components that are not controls are passed over.
@@ -128,5 +144,8 @@ private:
 QString GetElementKind(const pnlx::Component& component);
 // IsDataEditor by kind text: the five editor kinds (not "Поле CoordDataEditor").
 bool IsDataEditorKind(const QString& kindText);
+// The kinds whose value the operator types and the decoder fills: the five editor kinds and
+// "Поле CoordDataEditor".
+bool IsReceivingEditor(ElementKind kind);
 
 }  // namespace codec

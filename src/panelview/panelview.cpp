@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +17,8 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include "codec/panelmodel.h"
 #include "common/errors.h"
@@ -247,6 +250,7 @@ struct ElementWidget {
     QFont font;
     QColor fontColor;
     std::map<QString, QString> events;  // "OnClick" -> "MyControlClick"
+    QWidget* editMark = nullptr;        // shown while the operator's edit is unsent
 };
 
 class Binder : public QObject {
@@ -283,6 +287,7 @@ private:
     void layoutHost(QWidget* host);
     QRect clientOf(QWidget* host) const;
     void applyColor(ElementWidget& el);
+    void showEditMark(ElementWidget& el);
     void fitLabel(ElementWidget& el);
     void operatorEdit(int index, const std::function<void()>& write);
 
@@ -621,6 +626,16 @@ void Binder::apply(int index) {
         case Cls::RmCheckBox: {
             auto* cb = static_cast<QCheckBox*>(el.widget);
             cb->setText(StripAccelerator(model_.caption(index)));
+            // A caption wider here than on the designer's system widens the box rather than
+            // being cut; the edge by the box stays where it was.
+            if (const int need = cb->sizeHint().width(); need > el.designed.width()) {
+                QRect g = cb->geometry();
+                if (cb->layoutDirection() == Qt::RightToLeft)
+                    g.setLeft(g.right() + 1 - need);
+                else
+                    g.setWidth(need);
+                cb->setGeometry(g);
+            }
             if (cb->isTristate() && c.identValue(u"State") == "cbGrayed")
                 cb->setCheckState(Qt::PartiallyChecked);
             else
@@ -641,7 +656,8 @@ void Binder::apply(int index) {
             const codec::SpinState st = model_.spin(index);
             s->configure(st.mode == codec::SpinMode::Float, st.decimals, st.minValue, st.maxValue);
             s->setSingleStep(st.increment != 0 ? st.increment : 1);
-            s->setValue(st.value);
+            // An equal value leaves the field alone: the operator may be typing in it.
+            if (s->value() != st.value) s->setValue(st.value);
             break;
         }
         case Cls::ComboBox:
@@ -682,7 +698,14 @@ void Binder::apply(int index) {
             break;
     }
     applyColor(el);
+    showEditMark(el);
     --applying_;
+}
+
+void Binder::showEditMark(ElementWidget& el) {
+    const bool edited = model_.isEdited(el.index);
+    if (edited && !el.editMark) el.editMark = new EditMark(el.widget);
+    if (el.editMark) el.editMark->setVisible(edited);
 }
 
 void Binder::applyColor(ElementWidget& el) {
@@ -763,8 +786,11 @@ void Binder::operatorEdit(int index, const std::function<void()>& write) {
     if (applying_ > 0) return;
     const int saved = editing_;
     editing_ = index;
+    // Marked first, so that the value to go back to is the one before the edit.
+    model_.markEdited(index);
     write();
     editing_ = saved;
+    showEditMark(elements_[index]);
 }
 
 void Binder::connectSignals(ElementWidget& el) {
@@ -796,14 +822,31 @@ void Binder::connectSignals(ElementWidget& el) {
                         fireSimple("OnChange");
                     });
             break;
-        case Cls::SpinEdit:
-            connect(static_cast<SpinEdit*>(el.widget), &QDoubleSpinBox::valueChanged, this,
-                    [this, index, fireSimple](double v) {
-                        if (applying_ > 0) return;
-                        operatorEdit(index, [&] { model_.setSpinValue(index, v); });
-                        fireSimple("OnChange");
-                    });
+        case Cls::SpinEdit: {
+            // Typed values reach the model at every key; the change is announced when the
+            // operator has finished it (Enter, leaving the field, a step), so that rules on
+            // the value (hours.minutes) never rewrite a number half typed.
+            auto* spin = static_cast<SpinEdit*>(el.widget);
+            auto typed = std::make_shared<bool>(false);
+            connect(spin, &QDoubleSpinBox::valueChanged, this, [this, index, typed](double v) {
+                if (applying_ > 0) return;
+                operatorEdit(index, [&] { model_.setSpinValue(index, v); });
+                *typed = true;
+            });
+            connect(spin, &SpinEdit::stepped, this, [typed, fireSimple] {
+                *typed = false;
+                fireSimple("OnChange");
+            });
+            connect(spin, &QAbstractSpinBox::editingFinished, this, [typed, fireSimple] {
+                if (!std::exchange(*typed, false)) return;
+                fireSimple("OnChange");
+            });
+            // The first key marks the editor, before the text is a number.
+            if (auto* line = spin->findChild<QLineEdit*>())
+                connect(line, &QLineEdit::textEdited, this,
+                        [this, index] { operatorEdit(index, [] {}); });
             break;
+        }
         case Cls::ComboBox:
         case Cls::NewComboBox:
         case Cls::MyComboBox: {
@@ -886,6 +929,14 @@ int Binder::elementOf(const QObject* o) const {
 
 bool Binder::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        const auto it = byObject_.find(watched);
+        if (it != byObject_.end() && it->second >= 0 && model_.isEdited(it->second)) {
+            Q_EMIT view_->revertRequested(it->second);
+            return true;
+        }
+        return false;
+    }
     if (type == QEvent::Resize) {
         if (auto* w = qobject_cast<QWidget*>(watched); w && hosted_.count(w)) layoutHost(w);
         return false;

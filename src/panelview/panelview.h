@@ -71,7 +71,8 @@ public:
     void syncElement(int element);
     void syncFromModel();
     // Commits what the operator is still typing (a spin editor's half-edited text) to the
-    // model. Edits reach the model as they are made; call this before encoding a command.
+    // model. Edits reach the model as they are made, and mark the editor as edited in the
+    // model (shown by a frame); call this before encoding a command.
     void syncToModel();
 
     // What a tab set's page switch does: every sibling of the tab set whose page (line 3 of
@@ -80,6 +81,9 @@ public:
 
 Q_SIGNALS:
     void closed();
+    // The operator pressed Escape in an editor whose value they changed: the edit is to be
+    // taken back (codec::RevertEdit on the model).
+    void revertRequested(int element);
 
 protected:
     void closeEvent(QCloseEvent* e) override;

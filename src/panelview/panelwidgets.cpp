@@ -95,6 +95,27 @@ void ImageBox::paintEvent(QPaintEvent*) {
     p.drawImage(targetRect(), image_);
 }
 
+EditMark::EditMark(QWidget* editor) : QWidget(editor) {
+    setObjectName("EditMark");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(editor->rect());
+    editor->installEventFilter(this);
+}
+
+bool EditMark::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parent() && event->type() == QEvent::Resize)
+        setGeometry(static_cast<QWidget*>(watched)->rect());
+    return false;
+}
+
+void EditMark::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(QPen(QColor(0xE0, 0x70, 0x00), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
 SpinEdit::SpinEdit(QWidget* parent) : QDoubleSpinBox(parent) {
     setKeyboardTracking(true);
     setDecimals(0);
@@ -102,17 +123,25 @@ SpinEdit::SpinEdit(QWidget* parent) : QDoubleSpinBox(parent) {
 }
 
 void SpinEdit::configure(bool floatMode, int decimals, double minValue, double maxValue) {
+    // Both limits 0 mean no limits, as the spin editor has always treated them.
+    const bool unlimited = minValue == 0 && maxValue == 0;
+    const double low = unlimited ? -1e15 : qMin(minValue, maxValue);
+    const double high = unlimited ? 1e15 : qMax(minValue, maxValue);
+    const int shown = qBound(0, decimals, 15);
+    // Nothing changed: the text the operator may be typing stays.
+    if (float_ == floatMode && decimal_ == shown && minimum() == low && maximum() == high) return;
     float_ = floatMode;
-    decimal_ = qBound(0, decimals, 15);
+    decimal_ = shown;
     const QSignalBlocker block(this);
     const double v = value();
     setDecimals(float_ ? decimal_ : 0);
-    // Both limits 0 mean no limits, as the spin editor has always treated them.
-    if (minValue == 0 && maxValue == 0)
-        setRange(-1e15, 1e15);
-    else
-        setRange(qMin(minValue, maxValue), qMax(minValue, maxValue));
+    setRange(low, high);
     setValue(v);
+}
+
+void SpinEdit::stepBy(int steps) {
+    QDoubleSpinBox::stepBy(steps);
+    Q_EMIT stepped();
 }
 
 QString SpinEdit::textFromValue(double value) const {

@@ -70,6 +70,11 @@ public:
     QString textFromValue(double value) const override;
     double valueFromText(const QString& text) const override;
     QValidator::State validate(QString& input, int& pos) const override;
+    void stepBy(int steps) override;
+
+Q_SIGNALS:
+    // The arrows or the keys stepped the value (a change the operator has finished).
+    void stepped();
 
 private:
     bool float_ = false;
@@ -96,6 +101,18 @@ protected:
 private:
     QPointer<QAbstractSpinBox> target_;
     int pressed_ = 0;  // 1 top, 2 bottom
+};
+
+// The mark of an editor whose value the operator changed and has not sent: a coloured frame
+// over the editor, following its size; the editor keeps its mouse and keyboard.
+class EditMark : public QWidget {
+    Q_OBJECT
+public:
+    explicit EditMark(QWidget* editor);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
 };
 
 // "&Файл" -> "Файл": the toolkit's accelerator marks are not shown; "&&" is one "&".

@@ -1,23 +1,49 @@
 // Maps Windows font names, heights and styles to the fonts installed on this system.
 #include "panelview/vclfont.h"
 
+#include <QFile>
+#include <QFontDatabase>
+
 namespace vcl {
 
+namespace {
+
+// Wine's metric-compatible Tahoma and MS Sans Serif (Debian's fonts-wine) lie outside the
+// font folders the system searches; the program loads them itself, once.
+void LoadWineFonts() {
+    static const bool loaded = [] {
+        for (const char* file : {"tahoma.ttf", "tahomabd.ttf", "ms_sans_serif.ttf"}) {
+            const QString path = QStringLiteral("/usr/share/wine/fonts/") + QLatin1String(file);
+            if (QFile::exists(path)) QFontDatabase::addApplicationFont(path);
+        }
+        return true;
+    }();
+    (void)loaded;
+}
+
+}  // namespace
+
 QStringList FamiliesFor(const QString& windowsName) {
+    LoadWineFonts();
     const QString n = windowsName.trimmed().toLower();
-    // Panels were laid out with narrow Windows UI fonts; the condensed face keeps captions
-    // inside the widths the designer gave them.
-    if (n.isEmpty() || n == "ms sans serif" || n == "tahoma" || n == "verdana" ||
-        n == "microsoft sans serif" || n == "segoe ui" || n == "ms shell dlg" ||
+    // Panels were laid out with Windows fonts: a face with the same character widths keeps
+    // every caption inside the width the designer gave it. Where Debian has none, the
+    // condensed face comes closest for the narrow UI fonts.
+    if (n == "tahoma") return {"Tahoma", "DejaVu Sans Condensed", "DejaVu Sans"};
+    if (n.isEmpty() || n == "ms sans serif" || n == "microsoft sans serif" || n == "ms shell dlg" ||
         n == "ms shell dlg 2")
-        return {"DejaVu Sans Condensed", "DejaVu Sans"};
+        return {"MS Sans Serif", "Tahoma", "DejaVu Sans Condensed", "DejaVu Sans"};
+    // DejaVu Sans comes from the face Verdana's proportions were matched by.
+    if (n == "verdana") return {"DejaVu Sans"};
+    if (n == "segoe ui") return {"DejaVu Sans Condensed", "DejaVu Sans"};
     if (n == "arial" || n == "helvetica" || n == "arial cyr")
-        return {"Nimbus Sans", "Liberation Sans", "DejaVu Sans"};
-    if (n == "arial narrow") return {"Nimbus Sans Narrow", "DejaVu Sans Condensed"};
+        return {"Liberation Sans", "Nimbus Sans", "DejaVu Sans"};
+    if (n == "arial narrow")
+        return {"Liberation Sans Narrow", "Nimbus Sans Narrow", "DejaVu Sans Condensed"};
     if (n == "times new roman" || n == "times new roman cyr" || n == "ms serif")
-        return {"Nimbus Roman", "DejaVu Serif"};
+        return {"Liberation Serif", "Nimbus Roman", "DejaVu Serif"};
     if (n == "courier new" || n == "courier" || n == "lucida console" || n == "fixedsys")
-        return {"DejaVu Sans Mono", "Nimbus Mono PS"};
+        return {"Liberation Mono", "Nimbus Mono PS", "DejaVu Sans Mono"};
     return {windowsName.trimmed(), "DejaVu Sans"};
 }
 

@@ -175,6 +175,11 @@ void StationCore::ShowDesignValues() {
     Q_EMIT shownPanelReloaded();
 }
 
+void StationCore::RevertEdit(int element) {
+    if (!shown_.isShown()) return;
+    codec::RevertEdit(*shown_.model, element);
+}
+
 void StationCore::ClearShownNewData() {
     if (!shown_.isShown()) return;
     for (const QString& id : shown_.ids) db_.devices().SetDeviceNewDataType(id, 0);
@@ -204,7 +209,13 @@ QString StationCore::PrepareCommand(int element) {
     const QString name = shown_.model->hintValue(element, codec::keys::ElementName);
     db_.journal().AddEvent(QStringLiteral("Выполнение команды \"") + name + '"', kOperatorGroup,
                  shown_.objectName, QString(), QString(), 0);
-    return codec::EncodeCommand(*shown_.model, element);
+    const QString command = codec::EncodeCommand(*shown_.model, element);
+    if (!name.isEmpty()) {
+        for (const int editor : shown_.model->editedElements())
+            if (shown_.model->hintValue(editor, codec::keys::ButtonName) == name)
+                shown_.model->forgetEdit(editor);
+    }
+    return command;
 }
 
 QString StationCore::DevicePhoneOf(int element) const {

@@ -69,6 +69,8 @@ public:
     void ShowStateAt(const QString& historyTime);
     // Reloads the shown panel as designed (the history's root row).
     void ShowDesignValues();
+    // Takes back the operator's unsent edit of an editor of the shown panel.
+    void RevertEdit(int element);
     // The new-data markers: of the shown object's devices, and of every device.
     void ClearShownNewData();
     void ClearAllNewData();
@@ -77,7 +79,8 @@ public:
     // "Опрос объекта": the journal row, then a call to the element's device.
     void RingObject(int element);
     // The journal row "Выполнение команды ..." and the command text built from the panel's
-    // editors (the caller has put what the operator typed into the model).
+    // editors (the caller has put what the operator typed into the model). The button's
+    // editors lose their edit marks: their values have gone out with the command.
     QString PrepareCommand(int element);
     // The phone of the element's device, and the phones of a group of objects.
     QString DevicePhoneOf(int element) const;

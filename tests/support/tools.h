@@ -12,6 +12,9 @@ inline QString StationctlPath() {
 inline QString ModemSimPath() {
     return QStringLiteral(MODEM_SIM_PATH);
 }
+inline QString StationPath() {
+    return QStringLiteral(STATION_PATH);
+}
 
 struct ToolRun {
     int code = -1;  // -1: did not start or did not finish in time
