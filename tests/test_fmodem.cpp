@@ -265,4 +265,43 @@ TEST_F(FModemTest, WidthToggleShowsAndHidesTheLog) {
     }
 }
 
+TEST_F(FModemTest, AWidenedWindowStaysOnItsScreen) {
+    TF_Modem& window = Create();
+    window.show();
+    const QRect area = window.screen()->availableGeometry();
+    window.setFixedSize(238, window.height());
+    window.move(area.right() - 300, area.top() + 10);
+    Find<QPushButton>("BitBtn1")->click();
+    ASSERT_EQ(window.width(), 800);
+    const QRect frame = window.frameGeometry();
+    EXPECT_GE(frame.left(), area.left());
+    // Its right edge is back on the screen, or, wider than the screen, it starts at the left.
+    EXPECT_TRUE(frame.right() <= area.right() || frame.left() == area.left()) << frame.x();
+}
+
+// Connect and disconnect keep their colours only while they can be pressed.
+TEST_F(FModemTest, DisabledPortButtonsLookDisabled) {
+    TF_Modem& window = Create();
+    window.show();
+    auto* connect = Find<QPushButton>("Btn_ModemPortConnect");
+    auto* disconnect = Find<QPushButton>("Btn_ModemPortDisConnect");
+    ASSERT_TRUE(connect->isEnabled());
+    ASSERT_FALSE(disconnect->isEnabled());
+    // Pixels of the caption drawn in a strong colour: green for connect, red for disconnect.
+    auto strong = [](QPushButton* button, bool green) {
+        const QImage image = button->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const int main = green ? c.green() : c.red();
+                const int other = green ? std::max(c.red(), c.blue()) : std::max(c.green(), c.blue());
+                n += main > 100 && other < 60;
+            }
+        return n;
+    };
+    EXPECT_GT(strong(connect, true), 0);
+    EXPECT_EQ(strong(disconnect, false), 0);
+}
+
 }  // namespace

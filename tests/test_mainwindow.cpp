@@ -139,6 +139,9 @@ TEST_F(MainWindowTest, StoredSettingsApplyLimitIsClampedAndTitleIsNeverWritten) 
     EXPECT_FALSE(options->newDataSoundEnabled());
     EXPECT_EQ(main->windowTitle(), "Диспетчерская Водоканала");
     EXPECT_EQ(about->StaticText1->text(), "Диспетчерская Водоканала");
+    // Not the display name: the platform would append it to every other window's caption.
+    EXPECT_NE(QGuiApplication::applicationDisplayName(), "Диспетчерская Водоканала");
+    EXPECT_EQ(about->windowTitle(), "О программе");
     main->setWindowTitle("changed while running");
     main->close();
     const IniFile written(ini());

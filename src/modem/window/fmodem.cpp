@@ -94,10 +94,13 @@ void TF_Modem::buildControls() {
     auto* buttons = new QHBoxLayout();
     Btn_ModemPortConnect = new QPushButton(QStringLiteral("Подключить"), portGroup);
     Btn_ModemPortConnect->setObjectName(QStringLiteral("Btn_ModemPortConnect"));
-    Btn_ModemPortConnect->setStyleSheet(QStringLiteral("color: green; font-weight: bold;"));
+    // Their colours only while they can be pressed: disabled, they look disabled.
+    Btn_ModemPortConnect->setStyleSheet(
+        QStringLiteral("QPushButton { font-weight: bold; } QPushButton:enabled { color: green; }"));
     Btn_ModemPortDisConnect = new QPushButton(QStringLiteral("Отключить"), portGroup);
     Btn_ModemPortDisConnect->setObjectName(QStringLiteral("Btn_ModemPortDisConnect"));
-    Btn_ModemPortDisConnect->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    Btn_ModemPortDisConnect->setStyleSheet(
+        QStringLiteral("QPushButton { font-weight: bold; } QPushButton:enabled { color: red; }"));
     Btn_ModemPortDisConnect->setEnabled(false);
     BitBtn1 = new QPushButton(QStringLiteral("»"), portGroup);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -289,6 +292,14 @@ void TF_Modem::Btn_ModemPortDisConnectClick() {
 
 void TF_Modem::BitBtn1Click() {
     setFixedSize(width() >= kWideWidth ? kNarrowWidth : kWideWidth, height());
+    // Widened near the right edge, the window would run off its screen: keep it on it.
+    const QScreen* screen = this->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    QRect frame = frameGeometry();
+    if (frame.right() > area.right()) frame.moveRight(area.right());
+    if (frame.left() < area.left()) frame.moveLeft(area.left());
+    move(frame.topLeft());
 }
 
 void TF_Modem::Label10Click() {
