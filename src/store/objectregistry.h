@@ -16,7 +16,7 @@ public:
     ObjectRegistry(StoreSession& session, const DeviceRegistry& devices)
         : session_(session), devices_(devices) {}
 
-    // Add, update and delete tell OnObjectListChanged once both copies are written.
+    // Add, update and delete tell OnObjectListChanged once the row is written.
     void AddObject(const QString& name, const QString& parentID, const QString& pnlxFile,
                    const QString& deviceList);
     void UpdateObject(const QString& id, const QString& name, const QString& parentID,
