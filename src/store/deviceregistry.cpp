@@ -114,6 +114,24 @@ int DeviceRegistry::GetDeviceNewDataType(const QString& id) const {
     return session_.SelectText("SELECT NewDataType FROM main.Devices WHERE ID=?", {id}).toInt();
 }
 
+QList<DeviceStatusRecord> DeviceRegistry::GetDeviceStatusPage(qint64 afterRowId, int count) const {
+    QList<DeviceStatusRecord> devices;
+    auto q = session_.Db().Cached(
+        "SELECT rowid, ID, DeviceState, SvCheckDateTime, SvCheckInterval, NewDataType "
+        "FROM main.Devices WHERE rowid>? ORDER BY rowid LIMIT ?");
+    q.Bind(1, afterRowId).Bind(2, qint64(count));
+    while (q.Step()) {
+        // Read as the single lookups read them: text turned into a number, 0 when it is none.
+        devices.append({q.Int(0), q.Text(1), q.Text(2).toInt(), q.Text(3), q.Text(4).toInt(),
+                        q.Text(5).toInt()});
+    }
+    return devices;
+}
+
+QDateTime SvCheckMoment(const DeviceStatusRecord& device) {
+    return storetime::ToDateTime(device.svCheckStored);
+}
+
 QString DeviceRegistry::GetDeviceZigBeeDH(const QString& id) const {
     return session_.SelectText("SELECT ZigBeeDH FROM main.Devices WHERE ID=?", {id});
 }

@@ -95,13 +95,19 @@ QString ObjectRegistry::GetObjectPNLXFile(const QString& id) const {
 }
 
 bool ObjectRegistry::ObjectPNLXFileExists(const QString& name) const {
-    QString path = session_.SelectText(
-        "SELECT PNLXFile FROM main.Objects WHERE Name=? ORDER BY rowid LIMIT 1", {AnsiToHex(name)});
-    if (path.isEmpty()) return false;
+    return PanelFileExists(
+        session_.SelectText("SELECT PNLXFile FROM main.Objects WHERE Name=? ORDER BY rowid LIMIT 1",
+                            {AnsiToHex(name)}),
+        session_.ProgramFolder());
+}
+
+bool PanelFileExists(const QString& storedPath, const QString& programFolder) {
+    if (storedPath.isEmpty()) return false;
     // Paths stored on Windows use "\".
+    QString path = storedPath;
     path.replace('\\', '/');
     if (QFileInfo(path).isFile()) return true;
-    return QDir::isRelativePath(path) && QFileInfo(session_.ProgramFolder() + '/' + path).isFile();
+    return QDir::isRelativePath(path) && QFileInfo(programFolder + '/' + path).isFile();
 }
 
 QString ObjectRegistry::GetObjectDeviceList(const QString& name) const {

@@ -11,6 +11,10 @@
 class DeviceRegistry;
 class StoreSession;
 
+// Whether a stored panel path names a file, as given or inside the program folder; folders
+// do not count. Safe on any thread.
+bool PanelFileExists(const QString& storedPath, const QString& programFolder);
+
 class ObjectRegistry {
 public:
     ObjectRegistry(StoreSession& session, const DeviceRegistry& devices)
