@@ -646,6 +646,37 @@ TEST_F(StoreTest, DeviceFieldsAreWrittenAndReadBack) {
     EXPECT_EQ(db.devices().GetDeviceRS485Adr("X"), "");
 }
 
+TEST_F(StoreTest, DeviceStatusPagesCoverEveryDeviceAsTheSingleLookupsReadIt) {
+    DBManager& db = Start();
+    const QStringList ids = {"010000000003", "010000000001", "020000000002"};
+    for (const QString& id : ids) db.devices().AddDevice(id, "", "", "", "");
+    db.devices().SetDeviceState(ids[0], 3);
+    db.devices().SetDeviceSvCheckInterval(ids[0], 3600);
+    db.devices().MarkDeviceChecked(ids[0]);
+    db.devices().SetDeviceNewDataType(ids[1], 2);
+    db.devices().SetDeviceSvCheckInterval(ids[2], 60);  // never checked
+
+    // Pages of two: table order, the second page starting after the first one's last row.
+    const QList<DeviceStatusRecord> first = db.devices().GetDeviceStatusPage(0, 2);
+    ASSERT_EQ(first.size(), 2);
+    const QList<DeviceStatusRecord> second =
+        db.devices().GetDeviceStatusPage(first.last().rowId, 2);
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_TRUE(db.devices().GetDeviceStatusPage(second.last().rowId, 2).isEmpty());
+
+    const QList<DeviceStatusRecord> all = first + second;
+    for (int i = 0; i < ids.size(); ++i) {
+        const DeviceStatusRecord& d = all[i];
+        EXPECT_EQ(d.id, ids[i]);
+        EXPECT_EQ(d.deviceState, db.devices().GetDeviceState(ids[i])) << i;
+        EXPECT_EQ(SvCheckMoment(d), db.devices().GetDeviceSvCheckDateTime(ids[i])) << i;
+        EXPECT_EQ(d.svCheckInterval, db.devices().GetDeviceSvCheckInterval(ids[i])) << i;
+        EXPECT_EQ(d.newDataType, db.devices().GetDeviceNewDataType(ids[i])) << i;
+    }
+    EXPECT_EQ(SvCheckMoment(all[0]), clock.Now());
+    EXPECT_EQ(SvCheckMoment(all[2]), storetime::Zero());
+}
+
 TEST_F(StoreTest, NewDataMarksAreSetAndClearedForAllDevices) {
     DBManager& db = Start();
     db.devices().AddDevice("010000000001", "", "", "", "");

@@ -61,14 +61,17 @@ StateHistoryRows StateHistory::GetStateHistory(const QStringList& deviceIDs,
     for (const QString& id : deviceIDs)
         if (!distinct.contains(id)) distinct << id;
     QString sql = "SELECT StateDateTime, DeviceState, rowid FROM main.States WHERE DeviceID=?";
-    QList<QVariant> range;
+    QList<QVariant> laterValues;  // bound after the identifier
     if (period) {
         sql += " AND StateDateTime>? AND StateDateTime<? ORDER BY StateDateTime, rowid";
-        range << storetime::ToStored(period->from) << storetime::ToStored(period->to);
+        laterValues << storetime::ToStored(period->from) << storetime::ToStored(period->to);
     } else {
         sql += " ORDER BY StateDateTime DESC, rowid DESC";
     }
-    if (limit > 0) sql += " LIMIT " + QString::number(limit);
+    if (limit > 0) {
+        sql += " LIMIT ?";
+        laterValues << limit;
+    }
 
     struct Cursor {
         explicit Cursor(sqlite::Statement q) : query(std::move(q)) {}
@@ -90,7 +93,7 @@ StateHistoryRows StateHistory::GetStateHistory(const QStringList& deviceIDs,
     for (const QString& id : std::as_const(distinct)) {
         Cursor c(db.Cached(sql));
         c.query.Bind(1, id);
-        for (int i = 0; i < range.size(); ++i) c.query.Bind(i + 2, range[i]);
+        for (int i = 0; i < laterValues.size(); ++i) c.query.Bind(i + 2, laterValues[i]);
         c.Next();
         cursors.push_back(std::move(c));
     }
