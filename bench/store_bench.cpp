@@ -1,17 +1,26 @@
-// Store figures on a generated DB.ABS: start, the incoming-state write path, history, journal.
+// Store figures on generated DB.ABS files: start, peak memory, the incoming-state write path,
+// history (cold and warm) and the journal, each next to the bare SQLite work it builds on.
 //
-// The database (1,000,000 states, 300,000 events, 1,000 objects and devices) is generated
-// once in a temporary folder; each store figure is printed next to the bare SQLite work it
-// builds on.
+// One run measures two histories, 1,000,000 and 5,000,000 states (with 300,000 and
+// 1,500,000 events, 1,000 objects and devices): the files are generated once, without the
+// lookup indexes as an older station left them, into the folder named by
+// STATION_BENCH_CACHE (a temporary folder when unset), and kept there for the next run.
+// Each size runs in a process of its own, so its peak resident size is its own.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "common/hextext.h"
 #include "store/dbmanager.h"
@@ -20,12 +29,15 @@
 namespace {
 
 constexpr int kDevices = 1000;
-constexpr int kStates = 1000000;
-constexpr int kEvents = 300000;
+const int kSizes[] = {1000000, 5000000};
+// Journal rows per state row, as on the measured station (300,000 per 1,000,000).
+constexpr double kEventsPerState = 0.3;
 const QDateTime kFirst(QDate(2024, 1, 1), QTime(0, 0));
 constexpr qint64 kSpanSeconds = 365LL * 24 * 3600;
+const QString kStatesOption = QStringLiteral("--states=");
+const QString kCompleteMark = QStringLiteral("complete");
 
-QTemporaryDir* g_dir = nullptr;
+QString g_folder;  // the folder of the measured DB.ABS
 
 QString Device(int i) {
     return QString("01%1").arg(i, 10, 16, QChar('0')).toUpper();
@@ -35,23 +47,36 @@ QString Stored(const QDateTime& t) {
     return t.toString("yyyy-MM-dd HH:mm:ss");
 }
 
-// 141-byte packet as the received text (one character per byte), stored as hex text.
+// 141-byte packet as the received text (one character per byte).
 QString Packet(QRandomGenerator& random) {
     QString packet(141, QChar(0));
     for (QChar& c : packet) c = QChar(random.bounded(32, 127));
     return packet;
 }
 
-void Generate(const QString& folder) {
-    {
-        // The store creates the file with its four tables.
-        DBManager store(folder);
-        store.DataModuleCreate();
-        store.DataModuleDestroy();
-    }
+double PeakResidentMB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+}
+
+// The four tables as the version without disk indexes made them, filled in one go.
+void Generate(const QString& folder, int states) {
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
     sqlite::Database db;
-    db.Open(folder + "/DB.ABS", false);
-    db.Exec("PRAGMA synchronous=OFF");
+    db.Open(folder + "/DB.ABS");
+    db.Exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+    db.Exec(
+        "CREATE TABLE Objects (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, "
+        "ParentID INTEGER DEFAULT 0, PNLXFile TEXT, DeviceList TEXT);"
+        "CREATE TABLE Devices (ID TEXT PRIMARY KEY NOT NULL, GSMPhone TEXT, ZigBeeDH TEXT, "
+        "ZigBeeDL TEXT, RS485Adr TEXT, DeviceState INTEGER DEFAULT 0, SvCheckDateTime TEXT, "
+        "SvCheckInterval INTEGER DEFAULT 0, NewDataType INTEGER DEFAULT 0);"
+        "CREATE TABLE States (ID INTEGER PRIMARY KEY, DeviceID TEXT, StateDateTime TEXT, "
+        "State TEXT, DeviceState INTEGER);"
+        "CREATE TABLE Events (ID INTEGER PRIMARY KEY, EventDateTime TEXT, EventName TEXT, "
+        "EventGroup TEXT, EventRecColor INTEGER, ObjectID INTEGER);");
     QRandomGenerator random(2024);
     sqlite::Transaction t(db);
     {
@@ -81,13 +106,16 @@ void Generate(const QString& folder) {
         }
     }
     {
+        // A pool of packets: what the rows hold does not matter, only their size.
+        QStringList packets;
+        for (int i = 0; i < 256; ++i) packets << AnsiToHex(Packet(random));
         auto q = db.Prepare(
             "INSERT INTO States (DeviceID, StateDateTime, State, DeviceState) VALUES (?,?,?,?)");
-        for (int i = 0; i < kStates; ++i) {
-            const QDateTime moment = kFirst.addSecs(kSpanSeconds * i / kStates);
+        for (int i = 0; i < states; ++i) {
+            const QDateTime moment = kFirst.addSecs(kSpanSeconds * i / states);
             q.Bind(1, Device(random.bounded(kDevices)));
             q.Bind(2, Stored(moment));
-            q.Bind(3, AnsiToHex(Packet(random)));
+            q.Bind(3, packets[random.bounded(int(packets.size()))]);
             q.Bind(4, qint64(random.bounded(4)));
             q.Run();
             q.Reset();
@@ -100,8 +128,9 @@ void Generate(const QString& folder) {
         auto q = db.Prepare(
             "INSERT INTO Events (EventDateTime, EventName, EventGroup, EventRecColor, ObjectID) "
             "VALUES (?,?,?,?,?)");
-        for (int i = 0; i < kEvents; ++i) {
-            const QDateTime moment = kFirst.addSecs(kSpanSeconds * i / kEvents);
+        const int events = int(states * kEventsPerState);
+        for (int i = 0; i < events; ++i) {
+            const QDateTime moment = kFirst.addSecs(kSpanSeconds * i / events);
             q.Bind(1, Stored(moment));
             q.Bind(2, QString("Обновление состояния объекта"));
             q.Bind(3, QString::fromUtf8(groups[random.bounded(5)]));
@@ -112,17 +141,36 @@ void Generate(const QString& folder) {
         }
     }
     t.Commit();
+    QFile(folder + '/' + kCompleteMark).open(QIODevice::WriteOnly);
 }
 
-QString Folder() {
-    return g_dir->path();
+QString SizeFolder(const QString& cache, int states) {
+    return cache + QString("/states-%1").arg(states);
 }
 
-// --- (a) start ---
+// --- A started store shared by the warm figures; the cold ones open their own ---
+
+std::unique_ptr<DBManager> g_store;
+
+DBManager& Store() {
+    if (!g_store) {
+        g_store = std::make_unique<DBManager>(g_folder);
+        g_store->DataModuleCreate();
+    }
+    return *g_store;
+}
+
+// Only one store at a time may hold the file.
+void DropStore() {
+    g_store.reset();
+}
+
+// --- Start ---
 
 void BM_StoreStart(benchmark::State& state) {
+    DropStore();
     for (auto _ : state) {
-        auto store = std::make_unique<DBManager>(Folder());
+        auto store = std::make_unique<DBManager>(g_folder);
         store->DataModuleCreate();
         state.PauseTiming();
         store.reset();
@@ -130,62 +178,29 @@ void BM_StoreStart(benchmark::State& state) {
     }
 }
 
-// The same tables copied into memory with nothing else: open, attach, create, copy.
-void BareCopy(benchmark::State& state, bool withIndexes) {
+// What any start does at least: open the file and commit one journal row.
+void BM_BareOpenAndCommitOneRow(benchmark::State& state) {
+    DropStore();
     for (auto _ : state) {
         sqlite::Database db;
-        db.Open(Folder() + "/DB.ABS", false);
-        db.Exec("ATTACH ':memory:' AS MEMORY");
-        sqlite::Transaction t(db);
-        for (const char* table : {"States", "Events", "Objects", "Devices"}) {
-            QString ddl;
-            {
-                auto q = db.Prepare("SELECT sql FROM main.sqlite_master WHERE name=?");
-                q.Bind(1, QString::fromLatin1(table));
-                if (q.Step()) ddl = q.Text(0);
-            }
-            db.Exec(QString("CREATE TABLE MEMORY.%1 %2").arg(table, ddl.mid(ddl.indexOf('('))));
-            db.Exec(QString("INSERT INTO MEMORY.%1 SELECT * FROM main.%1").arg(table));
-        }
-        if (withIndexes) {
-            db.Exec(
-                "CREATE INDEX MEMORY.i1 ON States (DeviceID,StateDateTime);"
-                "CREATE INDEX MEMORY.i2 ON States (StateDateTime);"
-                "CREATE INDEX MEMORY.i3 ON Events (EventDateTime);"
-                "CREATE INDEX MEMORY.i4 ON Events (EventGroup);"
-                "CREATE INDEX MEMORY.i5 ON Events (ObjectID);"
-                "CREATE INDEX MEMORY.i6 ON Events (ID);");
-        }
-        t.Commit();
+        db.Open(g_folder + "/DB.ABS", false);
+        db.Exec("PRAGMA journal_mode=WAL");
+        db.Exec("PRAGMA synchronous=FULL");
+        db.Prepare(
+              "INSERT INTO Events (EventDateTime, EventName, EventGroup, EventRecColor, "
+              "ObjectID) VALUES ('2026-01-01 00:00:00','Запуск программы','Действие оператора',"
+              "0,0)")
+            .Run();
     }
 }
 
-void BM_BareCopy(benchmark::State& state) {
-    BareCopy(state, false);
-}
-void BM_BareCopyWithIndexes(benchmark::State& state) {
-    BareCopy(state, true);
-}
-
-// --- A started store shared by the other figures ---
-
-std::unique_ptr<DBManager> g_store;
-
-DBManager& Store() {
-    if (!g_store) {
-        g_store = std::make_unique<DBManager>(Folder());
-        g_store->DataModuleCreate();
-    }
-    return *g_store;
-}
-
-// --- (b) the write path of one incoming state ---
+// --- The write path of one incoming state ---
 
 void BM_IncomingStateWritePath(benchmark::State& state) {
     DBManager& store = Store();
     QRandomGenerator random(7);
     const QString packet = Packet(random);
-    QDateTime moment(QDate(2025, 1, 1), QTime(0, 0));
+    QDateTime moment(QDate(2026, 1, 1), QTime(0, 0));
     int n = 0;
     for (auto _ : state) {
         const QString device = Device(n++ % kDevices);
@@ -204,8 +219,9 @@ void BM_IncomingStateWritePath(benchmark::State& state) {
 }
 
 void BM_BareSingleInsertCommit(benchmark::State& state) {
+    DropStore();
     sqlite::Database db;
-    db.Open(Folder() + "/DB.ABS", false);
+    db.Open(g_folder + "/DB.ABS", false);
     db.Exec("PRAGMA journal_mode=WAL");
     db.Exec("PRAGMA synchronous=FULL");
     QRandomGenerator random(8);
@@ -213,17 +229,69 @@ void BM_BareSingleInsertCommit(benchmark::State& state) {
     auto q = db.Prepare(
         "INSERT INTO States (DeviceID, StateDateTime, State, DeviceState) VALUES (?,?,?,2)");
     for (auto _ : state) {
-        q.Bind(1, Device(0)).Bind(2, QString("2025-06-01 00:00:00")).Bind(3, hex);
+        q.Bind(1, Device(0)).Bind(2, QString("2026-06-01 00:00:00")).Bind(3, hex);
         q.Run();
         q.Reset();
     }
 }
 
-// --- (c) history of a four-device object ---
+// --- History of a four-device object, the newest 1000 rows with combined states ---
 
 const QStringList kHistoryDevices = {Device(0), Device(1), Device(2), Device(3)};
 
-void BM_GetStateHistory(benchmark::State& state) {
+// The listing's rows selected and read, nothing more.
+qint64 BareHistorySelect(sqlite::Database& db) {
+    auto q = db.Prepare(
+        "SELECT StateDateTime, DeviceState, DeviceID FROM main.States "
+        "INDEXED BY idxDeviceID_StateDateTime WHERE DeviceID IN (?,?,?,?) "
+        "ORDER BY StateDateTime DESC, rowid DESC LIMIT 1000");
+    for (int i = 0; i < 4; ++i) q.Bind(i + 1, kHistoryDevices[i]);
+    qint64 rows = 0;
+    while (q.Step()) {
+        benchmark::DoNotOptimize(q.Text(0));
+        benchmark::DoNotOptimize(q.Int(1));
+        benchmark::DoNotOptimize(q.Text(2));
+        ++rows;
+    }
+    return rows;
+}
+
+// Cold: the first query of a freshly opened store (its page cache empty; the system's file
+// cache stays warm).
+void BM_GetStateHistoryCold(benchmark::State& state) {
+    DropStore();
+    StateHistoryRows rows;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<DBManager>(g_folder);
+        store->DataModuleCreate();
+        state.ResumeTiming();
+        rows = store->states().GetStateHistory(kHistoryDevices, std::nullopt, 1000);
+        benchmark::DoNotOptimize(rows.combinedStates.size());
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(rows.times.size());
+}
+
+void BM_BareHistorySelectCold(benchmark::State& state) {
+    DropStore();
+    qint64 rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto db = std::make_unique<sqlite::Database>();
+        db->Open(g_folder + "/DB.ABS", false);
+        state.ResumeTiming();
+        rows = BareHistorySelect(*db);
+        state.PauseTiming();
+        db.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(rows);
+}
+
+void BM_GetStateHistoryWarm(benchmark::State& state) {
     DBManager& store = Store();
     StateHistoryRows rows;
     for (auto _ : state) {
@@ -233,23 +301,10 @@ void BM_GetStateHistory(benchmark::State& state) {
     state.counters["rows"] = double(rows.times.size());
 }
 
-void BM_BareHistorySelect(benchmark::State& state) {
+void BM_BareHistorySelectWarm(benchmark::State& state) {
     sqlite::Database& db = Store().Connection();
     qint64 rows = 0;
-    for (auto _ : state) {
-        auto q = db.Prepare(
-            "SELECT StateDateTime, DeviceState, DeviceID FROM MEMORY.States "
-            "INDEXED BY idxDeviceID_StateDateTime WHERE DeviceID IN (?,?,?,?) "
-            "ORDER BY StateDateTime DESC LIMIT 1000");
-        for (int i = 0; i < 4; ++i) q.Bind(i + 1, kHistoryDevices[i]);
-        rows = 0;
-        while (q.Step()) {
-            benchmark::DoNotOptimize(q.Text(0));
-            benchmark::DoNotOptimize(q.Int(1));
-            benchmark::DoNotOptimize(q.Text(2));
-            ++rows;
-        }
-    }
+    for (auto _ : state) rows = BareHistorySelect(db);
     state.counters["rows"] = double(rows);
 }
 
@@ -263,7 +318,7 @@ void BM_GetStateHistoryMonthPeriod(benchmark::State& state) {
     state.counters["rows"] = double(rows.times.size());
 }
 
-// --- (d) the system log over eight days ---
+// --- The system log over eight days ---
 
 void BM_LoadEventList8Days(benchmark::State& state) {
     DBManager& store = Store();
@@ -273,31 +328,121 @@ void BM_LoadEventList8Days(benchmark::State& state) {
     state.counters["rows"] = double(table.size());
 }
 
+void BM_BareEventSelect8Days(benchmark::State& state) {
+    sqlite::Database& db = Store().Connection();
+    qint64 rows = 0;
+    for (auto _ : state) {
+        auto q = db.Prepare(
+            "SELECT EventDateTime, EventName, EventGroup, ObjectID, EventRecColor FROM main.Events "
+            "WHERE EventDateTime>='2024-06-01 00:00:00' AND EventDateTime<='2024-06-08 23:59:59' "
+            "ORDER BY EventDateTime, rowid");
+        rows = 0;
+        while (q.Step()) {
+            for (int c = 0; c < 5; ++c) benchmark::DoNotOptimize(q.Text(c));
+            ++rows;
+        }
+    }
+    state.counters["rows"] = double(rows);
+}
+
 }  // namespace
 
 BENCHMARK(BM_StoreStart)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_BareCopy)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_BareCopyWithIndexes)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_BareOpenAndCommitOneRow)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_GetStateHistoryCold)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_BareHistorySelectCold)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_GetStateHistoryWarm)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_BareHistorySelectWarm)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_GetStateHistoryMonthPeriod)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_LoadEventList8Days)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_BareEventSelect8Days)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_IncomingStateWritePath)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_BareSingleInsertCommit)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_GetStateHistory)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_BareHistorySelect)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_GetStateHistoryMonthPeriod)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_LoadEventList8Days)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+namespace {
+
+// One size, in this process: the first start of a file without indexes is timed once, then
+// the figures run; the rows they add are taken out again so the cached file stays as made.
+int RunSize(int states, int argc, char** argv) {
+    const double before = PeakResidentMB();
+    benchmark::Initialize(&argc, argv);
+    qint64 lastState = 0, lastEvent = 0;
+    {
+        QElapsedTimer timer;
+        timer.start();
+        DBManager store(g_folder);
+        store.DataModuleCreate();
+        const qint64 firstStart = timer.elapsed();
+        std::printf("== %d states: first start of this file (indexes it if it has none): %lld ms\n",
+                    states, firstStart);
+        auto q = store.Connection().Prepare(
+            "SELECT (SELECT max(rowid) FROM States), (SELECT max(rowid) FROM Events)");
+        q.Step();
+        lastState = q.Int(0);
+        lastEvent = q.Int(1);
+    }
+    std::fflush(stdout);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    DropStore();
+    std::printf(
+        "== %d states: peak resident size %.0f MB (the process before the store: %.0f MB)\n",
+        states, PeakResidentMB(), before);
+    sqlite::Database db;
+    db.Open(g_folder + "/DB.ABS", false);
+    db.Prepare("DELETE FROM States WHERE rowid>?").Bind(1, lastState).Run();
+    db.Prepare("DELETE FROM Events WHERE rowid>?").Bind(1, lastEvent).Run();
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    QTemporaryDir dir;
-    g_dir = &dir;
-    std::fprintf(stderr, "generating %d states, %d events, %d objects and devices in %s ...\n",
-                 kStates, kEvents, kDevices, qPrintable(dir.path()));
-    QElapsedTimer timer;
-    timer.start();
-    Generate(dir.path());
-    std::fprintf(stderr, "generated in %.1f s\n", timer.elapsed() / 1000.0);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_store.reset();
+    QStringList passed;  // arguments for the size processes
+    std::optional<int> size;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(kStatesOption))
+            size = arg.mid(kStatesOption.size()).toInt();
+        else
+            passed << arg;
+    }
+
+    QTemporaryDir temporary;
+    const QString cache = qEnvironmentVariableIsSet("STATION_BENCH_CACHE")
+                              ? qEnvironmentVariable("STATION_BENCH_CACHE")
+                              : temporary.path();
+    if (size) {
+        g_folder = SizeFolder(cache, *size);
+        // The size option is ours; Google Benchmark gets the rest.
+        std::vector<char*> rest = {argv[0]};
+        for (int i = 1; i < argc; ++i)
+            if (!QString::fromLocal8Bit(argv[i]).startsWith(kStatesOption)) rest.push_back(argv[i]);
+        int restCount = int(rest.size());
+        return RunSize(*size, restCount, rest.data());
+    }
+
+    for (int states : kSizes) {
+        const QString folder = SizeFolder(cache, states);
+        if (!QFile::exists(folder + '/' + kCompleteMark)) {
+            std::fprintf(stderr, "generating %d states in %s ...\n", states, qPrintable(folder));
+            QElapsedTimer timer;
+            timer.start();
+            Generate(folder, states);
+            std::fprintf(stderr, "generated in %.1f s\n", timer.elapsed() / 1000.0);
+        }
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("STATION_BENCH_CACHE", cache);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    QStringList{kStatesOption + QString::number(states)} + passed);
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            std::fprintf(stderr, "the run at %d states failed\n", states);
+            return 1;
+        }
+    }
     return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing and builds the benchmarks into ./build; given a benchmark's name
 # (store_bench), builds and runs just that one, passing it the remaining arguments
-# (bash scripts/bench.sh store_bench --benchmark_filter=History).
+# (bash scripts/bench.sh store_bench --benchmark_filter=History). store_bench keeps the
+# databases it generates in the folder STATION_BENCH_CACHE names, when set, for later runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh

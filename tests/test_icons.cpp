@@ -1,11 +1,18 @@
-// Object status icons: the decision table, the overdue rule and the ten pictures.
+// Object status icons: the decision table, the overdue rule, the ten pictures and the pass.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QMap>
+#include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include "app/iconrules.h"
+#include "app/iconthread.h"
 #include "app/objecticons.h"
+#include "app/objecttree.h"
+#include "common/clock.h"
+#include "store/dbmanager.h"
 
 namespace {
 const QDateTime kNow(QDate(2026, 12, 12), QTime(12, 0, 0));
@@ -140,5 +147,39 @@ TEST(ObjectIcons, ColoursFollowTheMeanings) {
     EXPECT_GT(r6, b6);
     auto [r5, g5, b5] = dominant(5);
     EXPECT_GT(b5, r5);
+}
+
+// A tree rebuilt while a pass is under way (here from inside the pass's first step, which
+// reads the lamp after taking the nodes): the pass never touches a deleted node and gives
+// the new nodes the icons of their names.
+TEST(IconPass, ATreeRebuiltDuringThePassGetsTheIconsByName) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    DBManager db(home.path());
+    db.DataModuleCreate();
+    QFile(home.filePath("p.pnlx")).open(QIODevice::WriteOnly);
+    db.devices().AddDevice("010000000001", "", "", "", "");
+    db.devices().SetDeviceState("010000000001", 2);
+    db.objects().AddObject("Котельная", "0", "p.pnlx", "010000000001\r\n");
+    db.objects().AddObject("Склад", "0", "p.pnlx", "");
+    QTreeWidget tree;
+    auto rebuild = [&] {
+        BuildObjectTree(&tree, db.objects().GetObjectNames(), db.objects().GetParentNames());
+    };
+    rebuild();
+    const QList<QTreeWidgetItem*> before = TreeNodesInOrder(&tree);
+    int lampReads = 0;
+    TSetObjIconThread pass(
+        &tree, db,
+        [&] {
+            if (lampReads++ == 0) rebuild();
+            return true;
+        },
+        Clock::System());
+    ASSERT_TRUE(pass.RunPass());
+    ASSERT_EQ(TreeNodesInOrder(&tree).size(), 2);
+    EXPECT_NE(FindTreeNode(&tree, "Котельная"), before[0]) << "the tree was rebuilt";
+    EXPECT_EQ(NodeIcon(FindTreeNode(&tree, "Котельная")), objicon::StateBit0);
+    EXPECT_EQ(NodeIcon(FindTreeNode(&tree, "Склад")), objicon::NoDevices);
 }
 }  // namespace

@@ -362,7 +362,6 @@ TEST_F(IncomingEventsTest, AMessageThatCannotBeStoredLeavesNothingAndIsTakenLate
         const qint64 states = Count("SELECT count(*) FROM main.States");
         const qint64 events_ = Count("SELECT count(*) FROM main.Events");
         const qint64 objects = Count("SELECT count(*) FROM main.Objects");
-        const qint64 mirrorStates = Count("SELECT count(*) FROM MEMORY.States");
         const bool known = db->devices().DeviceExists(row.id);
         const DeviceFields before = known ? Fields(row.id) : DeviceFields{};
         WriteBlock block{"main"};
@@ -377,7 +376,6 @@ TEST_F(IncomingEventsTest, AMessageThatCannotBeStoredLeavesNothingAndIsTakenLate
         const QString packet = Packet(row.id, 0x03, 0x01);
         EXPECT_THROW(events->OnModemSMS(row.phone, "", "", Sms(packet)), StationError) << row.why;
         EXPECT_EQ(Count("SELECT count(*) FROM main.States"), states) << row.why;
-        EXPECT_EQ(Count("SELECT count(*) FROM MEMORY.States"), mirrorStates) << row.why;
         EXPECT_EQ(Count("SELECT count(*) FROM main.Events"), events_) << row.why;
         EXPECT_EQ(Count("SELECT count(*) FROM main.Objects"), objects) << row.why;
         EXPECT_EQ(db->devices().DeviceExists(row.id), known) << row.why;
@@ -391,7 +389,6 @@ TEST_F(IncomingEventsTest, AMessageThatCannotBeStoredLeavesNothingAndIsTakenLate
             db->Connection().Exec(QString("DROP TRIGGER temp.fail_%1").arg(row.failingTable));
         events->OnModemSMS(row.phone, "", "", Sms(packet));  // delivered again
         EXPECT_EQ(Count("SELECT count(*) FROM main.States"), states + 1) << row.why;
-        EXPECT_EQ(Count("SELECT count(*) FROM MEMORY.States"), mirrorStates + 1) << row.why;
         EXPECT_EQ(Fields(row.id).state, 3) << row.why;
         EXPECT_TRUE(calls.contains("banner")) << row.why;
     }

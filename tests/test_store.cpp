@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <QDir>
@@ -24,8 +26,8 @@ namespace {
 
 using Rows = QList<QStringList>;
 
-// Every row of a table in one copy ("main" = disk, "MEMORY" = mirror), all columns as text,
-// NULL shown as "<null>", in row ID order.
+// Every row of a table of a schema, all columns as text, NULL shown as "<null>", in row ID
+// order.
 Rows ReadTable(sqlite::Database& db, const QString& schema, const QString& table) {
     Rows rows;
     auto q = db.Prepare(QString("SELECT * FROM %1.%2 ORDER BY rowid").arg(schema, table));
@@ -61,12 +63,6 @@ protected:
     QString DbPath() const { return dir.path() + "/DB.ABS"; }
 
     Rows Disk(const QString& table) { return ReadTable(store->Connection(), "main", table); }
-    Rows Mirror(const QString& table) { return ReadTable(store->Connection(), "MEMORY", table); }
-
-    void ExpectCopiesEqual() {
-        for (const char* table : {"Objects", "Devices", "States", "Events"})
-            EXPECT_EQ(Disk(table), Mirror(table)) << table;
-    }
 
     // Rows of the disk file read through a connection of its own.
     Rows FileRows(const QString& table) {
@@ -159,7 +155,7 @@ TEST(SqliteWrapper, ACachedStatementInUseIsNotHandedOutTwice) {
     }
 }
 
-// --- Start, mirror and stop ---
+// --- Start and stop ---
 
 TEST_F(StoreTest, MissingFileIsCreatedWithFourTablesAndOneStartRow) {
     DBManager& db = Start();
@@ -171,7 +167,6 @@ TEST_F(StoreTest, MissingFileIsCreatedWithFourTablesAndOneStartRow) {
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0], QStringList({"1", "2024-03-21 07:05:09", "Запуск программы",
                                       "Действие оператора", "0", "0"}));
-    ExpectCopiesEqual();
     // The line of an event without object ends with a blank.
     EXPECT_EQ(lines, QStringList{"21.03.2024 07:05:09: Запуск программы "});
     EXPECT_EQ(colours, QList<int>{0});
@@ -182,7 +177,6 @@ TEST_F(StoreTest, EmptyFileGetsTheTablesToo) {
     QFile(DbPath()).open(QIODevice::WriteOnly);
     Start();
     EXPECT_EQ(Disk("Events").size(), 1);
-    ExpectCopiesEqual();
 }
 
 TEST_F(StoreTest, ExitRowIsTheLastRowOfARun) {
@@ -232,7 +226,7 @@ TEST_F(StoreTest, AReaderOfAMissingFileCreatesNothing) {
     EXPECT_FALSE(QFile::exists(DbPath()));
 }
 
-TEST_F(StoreTest, ExistingFileIsUsedAsItIsAndMirroredExactly) {
+TEST_F(StoreTest, ExistingFileIsUsedAsItIsAndGetsTheLookupIndexes) {
     {
         // A file made elsewhere: its own column types, a device table without a key,
         // NULLs, quotes, gaps in the row IDs.
@@ -257,27 +251,22 @@ TEST_F(StoreTest, ExistingFileIsUsedAsItIsAndMirroredExactly) {
             "INSERT INTO Events VALUES (40, '2024-01-01 10:00:00', 'x''y', 'g', 255, 7);");
     }
     Start();
-    ExpectCopiesEqual();
     EXPECT_EQ(Disk("States").size(), 2);
     EXPECT_EQ(Disk("Objects")[0], QStringList({"3", "4F27", "0", "Objects\\a.pnlx", "<null>"}));
-    // The new start row continues the disk's row IDs in both copies.
-    EXPECT_EQ(Mirror("Events").last()[0], "41");
+    // The new start row continues the file's row IDs.
+    EXPECT_EQ(Disk("Events").last()[0], "41");
 
-    // The mirror carries the indexes for the lookups; the disk file gets none.
+    // The file now carries the indexes for the lookups.
     QStringList indexes;
     auto q = store->Connection().Prepare(
-        "SELECT name FROM MEMORY.sqlite_master WHERE type='index' AND sql IS NOT NULL "
+        "SELECT name FROM main.sqlite_master WHERE type='index' AND sql IS NOT NULL "
         "ORDER BY name");
     while (q.Step()) indexes << q.Text(0);
     EXPECT_EQ(indexes, QStringList({"idxDeviceID_StateDateTime", "idxEventDateTime",
-                                    "idxEventGroup", "idxID", "idxObjectID", "idxStateDateTime"}));
-    auto d = store->Connection().Prepare(
-        "SELECT count(*) FROM main.sqlite_master WHERE type='index' AND sql IS NOT NULL");
-    ASSERT_TRUE(d.Step());
-    EXPECT_EQ(d.Int(0), 0);
+                                    "idxEventGroup", "idxObjectID", "idxStateDateTime"}));
 }
 
-TEST_F(StoreTest, RebuildingTheMirrorDropsTheOldCopiesAndCopiesDiskAnew) {
+TEST_F(StoreTest, ChangesMadeByAnotherProgramAreReadAtOnce) {
     DBManager& db = Start();
     db.objects().AddObject("Котельная", "0", "k.pnlx", "010000A1B2C3\r\n");
     {
@@ -289,12 +278,8 @@ TEST_F(StoreTest, RebuildingTheMirrorDropsTheOldCopiesAndCopiesDiskAnew) {
             "VALUES ('010000A1B2C3', '2024-03-20 10:00:00', '00', 2)");
         other.Exec("DELETE FROM Objects");
     }
-    EXPECT_EQ(Mirror("States").size(), 0);
-    db.BuildMirror();
-    ExpectCopiesEqual();
-    EXPECT_EQ(Mirror("States").size(), 1);
-    EXPECT_TRUE(Mirror("Objects").isEmpty());
     EXPECT_EQ(db.states().GetStateAt("21.03.2024 00:00:00", "010000A1B2C3"), "00");
+    EXPECT_TRUE(db.objects().GetObjectNames().isEmpty());
 }
 
 TEST_F(StoreTest, FileWithoutATableFailsToStartAndLaterOperationsFailToo) {
@@ -383,7 +368,6 @@ TEST_F(StoreTest, AFileThatCannotBeOpenedIsNamedLeftAsItIsAndLaterCallsFailClean
         {"CountStatesAfter",
          [](DBManager& db) { db.maintenance().CountStatesAfter("01.01.2024"); }},
         {"Transaction", [](DBManager& db) { DBManager::Transaction transaction(db); }},
-        {"BuildMirror", [](DBManager& db) { db.BuildMirror(); }},
     };
 
     for (const auto& row : rows) {
@@ -458,7 +442,6 @@ TEST_F(StoreTest, NamesAndDeviceListsAreStoredAsHexTextAndReadBack) {
                                        "40D0A"}));
     // A quote in a name is stored as it is, not cut or doubled.
     EXPECT_EQ(objects[1][1], AnsiToHex("Склад 'Север'"));
-    ExpectCopiesEqual();
 
     EXPECT_EQ(db.objects().GetObjectNames(), QStringList({"Котельная №1", "Склад 'Север'"}));
     EXPECT_EQ(db.objects().GetObjectName("1"), "Котельная №1");
@@ -492,7 +475,7 @@ TEST_F(StoreTest, ObjectLookupsWithoutARowGiveEmptyResults) {
     EXPECT_TRUE(db.objects().GetObjectIDsByDevice("").isEmpty());
 }
 
-TEST_F(StoreTest, UpdateDeleteAndDeviceListWritesReachBothCopies) {
+TEST_F(StoreTest, UpdateDeleteAndDeviceListWritesReachTheFile) {
     DBManager& db = Start();
     db.objects().AddObject("Родитель", "0", "p.pnlx", "");
     db.objects().AddObject("Дочерний", "1", "c.pnlx", "010000A1B2C3\r\n");
@@ -500,8 +483,8 @@ TEST_F(StoreTest, UpdateDeleteAndDeviceListWritesReachBothCopies) {
 
     // UpdateObject rewrites all four columns.
     db.objects().UpdateObject("2", "Новое имя", "0", "n.pnlx", "020000A1B2C3\r\n");
-    EXPECT_EQ(Mirror("Objects")[1], QStringList({"2", AnsiToHex("Новое имя"), "0", "n.pnlx",
-                                                 AnsiToHex("020000A1B2C3\r\n")}));
+    EXPECT_EQ(Disk("Objects")[1], QStringList({"2", AnsiToHex("Новое имя"), "0", "n.pnlx",
+                                               AnsiToHex("020000A1B2C3\r\n")}));
     db.objects().SetObjectDeviceList("Новое имя", "030000A1B2C3\r\n");
     EXPECT_EQ(db.objects().GetObjectDeviceList("Новое имя"), "030000A1B2C3\r\n");
     db.objects().UpdateObject("2", "Новое имя", "1", "n.pnlx", "030000A1B2C3\r\n");
@@ -512,12 +495,10 @@ TEST_F(StoreTest, UpdateDeleteAndDeviceListWritesReachBothCopies) {
     db.objects().DeleteObject("1");
     EXPECT_EQ(db.objects().GetParentNames(), QStringList({"", ""}));
     EXPECT_EQ(db.objects().GetObjectNames(), QStringList({"Новое имя", "Сирота"}));
-    ExpectCopiesEqual();
 
     // A new object never takes the ID of a deleted one: journal rows still point at it.
     db.objects().AddObject("Новый", "0", "x.pnlx", "");
     EXPECT_EQ(db.objects().GetObjectID("Новый"), "4");
-    ExpectCopiesEqual();
 }
 
 TEST_F(StoreTest, TheObjectListHookHearsOfWrittenObjectChangesOnly) {
@@ -655,7 +636,7 @@ TEST_F(StoreTest, PhoneLookupsAddThePlusButDoNotDropIt) {
     EXPECT_EQ(db.devices().FindDeviceByPhone("79001112233", "03"), "");
 }
 
-TEST_F(StoreTest, DeviceFieldsAreWrittenToBothCopiesAndReadBack) {
+TEST_F(StoreTest, DeviceFieldsAreWrittenAndReadBack) {
     DBManager& db = Start();
     db.devices().AddDevice("010000A1B2C3", "+7900", "DH'1", "DL1", "RS1");
     EXPECT_TRUE(db.devices().DeviceExists("010000A1B2C3"));
@@ -684,7 +665,6 @@ TEST_F(StoreTest, DeviceFieldsAreWrittenToBothCopiesAndReadBack) {
     EXPECT_EQ(db.devices().GetDeviceSvCheckInterval("010000A1B2C3"), 3600);
     EXPECT_EQ(db.devices().GetDeviceNewDataType("010000A1B2C3"), 2);
     EXPECT_EQ(db.devices().GetDeviceSvCheckDateTime("010000A1B2C3"), clock.Now());
-    ExpectCopiesEqual();
 
     // Getters of an unknown device.
     EXPECT_EQ(db.devices().GetDevicePhone("X"), "");
@@ -694,6 +674,37 @@ TEST_F(StoreTest, DeviceFieldsAreWrittenToBothCopiesAndReadBack) {
     EXPECT_EQ(db.devices().GetDeviceSvCheckDateTime("X"), storetime::Zero());
     EXPECT_EQ(db.devices().GetDeviceZigBeeDL("X"), "");
     EXPECT_EQ(db.devices().GetDeviceRS485Adr("X"), "");
+}
+
+TEST_F(StoreTest, DeviceStatusPagesCoverEveryDeviceAsTheSingleLookupsReadIt) {
+    DBManager& db = Start();
+    const QStringList ids = {"010000000003", "010000000001", "020000000002"};
+    for (const QString& id : ids) db.devices().AddDevice(id, "", "", "", "");
+    db.devices().SetDeviceState(ids[0], 3);
+    db.devices().SetDeviceSvCheckInterval(ids[0], 3600);
+    db.devices().MarkDeviceChecked(ids[0]);
+    db.devices().SetDeviceNewDataType(ids[1], 2);
+    db.devices().SetDeviceSvCheckInterval(ids[2], 60);  // never checked
+
+    // Pages of two: table order, the second page starting after the first one's last row.
+    const QList<DeviceStatusRecord> first = db.devices().GetDeviceStatusPage(0, 2);
+    ASSERT_EQ(first.size(), 2);
+    const QList<DeviceStatusRecord> second =
+        db.devices().GetDeviceStatusPage(first.last().rowId, 2);
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_TRUE(db.devices().GetDeviceStatusPage(second.last().rowId, 2).isEmpty());
+
+    const QList<DeviceStatusRecord> all = first + second;
+    for (int i = 0; i < ids.size(); ++i) {
+        const DeviceStatusRecord& d = all[i];
+        EXPECT_EQ(d.id, ids[i]);
+        EXPECT_EQ(d.deviceState, db.devices().GetDeviceState(ids[i])) << i;
+        EXPECT_EQ(SvCheckMoment(d), db.devices().GetDeviceSvCheckDateTime(ids[i])) << i;
+        EXPECT_EQ(d.svCheckInterval, db.devices().GetDeviceSvCheckInterval(ids[i])) << i;
+        EXPECT_EQ(d.newDataType, db.devices().GetDeviceNewDataType(ids[i])) << i;
+    }
+    EXPECT_EQ(SvCheckMoment(all[0]), clock.Now());
+    EXPECT_EQ(SvCheckMoment(all[2]), storetime::Zero());
 }
 
 TEST_F(StoreTest, NewDataMarksAreSetAndClearedForAllDevices) {
@@ -709,7 +720,6 @@ TEST_F(StoreTest, NewDataMarksAreSetAndClearedForAllDevices) {
     EXPECT_FALSE(db.devices().AnyDeviceWithNewDataType(1));
     EXPECT_FALSE(db.devices().AnyDeviceWithNewDataType(2));
     EXPECT_TRUE(db.devices().AnyDeviceWithNewDataType(0));
-    ExpectCopiesEqual();
 }
 
 TEST_F(StoreTest, SaveDevicesSkipsRowsBeforeTheFirstAndUpdatesKnownDevices) {
@@ -727,7 +737,6 @@ TEST_F(StoreTest, SaveDevicesSkipsRowsBeforeTheFirstAndUpdatesKnownDevices) {
               "");  // a short list reads as empty cells
     db.devices().SaveDevices(1, header, header, header, header, header);
     EXPECT_EQ(Disk("Devices").size(), 2);
-    ExpectCopiesEqual();
 }
 
 // --- States ---
@@ -744,7 +753,6 @@ TEST_F(StoreTest, StatesAreStoredAsHexTextWithTheDiskRowID) {
     ASSERT_EQ(states.size(), 2);
     EXPECT_EQ(states[0], QStringList({"1", kA, "2024-03-21 07:05:09", "0102C627", "3"}));
     EXPECT_EQ(states[1], QStringList({"2", kA, "2024-03-22 07:05:00", "FF", "1"}));
-    ExpectCopiesEqual();
 }
 
 TEST_F(StoreTest, StateAtAMomentIsTheLatestAtOrBeforeItElseTheZeroPacket) {
@@ -898,7 +906,6 @@ TEST_F(StoreTest, CountsAreStrictlyAfterAndDeletionsStrictlyBeforeTheDate) {
     db.maintenance().DeleteEventsBefore("21.03.2024");
     ASSERT_EQ(Disk("Events").size(), 1);
     EXPECT_EQ(Disk("Events")[0][2], "Запуск программы");
-    ExpectCopiesEqual();
 }
 
 // --- Journal ---
@@ -944,7 +951,6 @@ TEST_F(StoreTest, EventRowsGoToEveryConcernedObjectAndOneLineToTheList) {
         EXPECT_EQ(lines[0], "21.03.2024 07:05:09: Событие" + c.lineEnd) << c.what;
         EXPECT_EQ(colours.last(), 255);
     }
-    ExpectCopiesEqual();
 }
 
 TEST_F(StoreTest, EventListFiltersByPeriodGroupsAndObjects) {
@@ -1052,7 +1058,7 @@ TEST_F(StoreTest, GroupAndObjectListsComeFromTheJournal) {
 
 // --- Failures ---
 
-TEST_F(StoreTest, AFailedDiskWriteChangesNeitherCopy) {
+TEST_F(StoreTest, AFailedWriteChangesNothing) {
     DBManager& db = Start();
     db.objects().AddObject("Котельная", "0", "k.pnlx", kA + "\r\n");
     db.devices().AddDevice(kA, "+7900", "", "", "");
@@ -1102,7 +1108,6 @@ TEST_F(StoreTest, AFailedDiskWriteChangesNeitherCopy) {
             EXPECT_EQ(Disk("Devices"), devices) << c.what;
             EXPECT_EQ(Disk("States"), states) << c.what;
             EXPECT_EQ(Disk("Events"), events) << c.what;
-            ExpectCopiesEqual();
             EXPECT_TRUE(lines.isEmpty()) << c.what << ": no list line for a failed event";
         }
     }
@@ -1116,16 +1121,228 @@ TEST_F(StoreTest, AFailedDiskWriteChangesNeitherCopy) {
     }
 }
 
-TEST_F(StoreTest, AFailedMirrorWriteKeepsTheDiskChangeUntilTheNextStart) {
+// --- A file from the version that kept no index on disk ---
+
+TEST_F(StoreTest, AFileWithoutLookupIndexesIsIndexedOnceAndAnswersAsBefore) {
+    const QStringList devices = {"010000000001", "010000000002", "010000000003",
+                                 "010000000004", "010000000005", "010000000006"};
+    const QStringList groups = {"Действие оператора", "Системное событие", "Связь с объектами"};
+    const QDateTime first(QDate(2024, 1, 1), QTime(0, 0));
+    struct State {
+        qint64 id;
+        QString device, time, hex;
+        int code;
+    };
+    struct Event {
+        qint64 id;
+        QString time, name, group;
+        int colour;
+        qint64 objectID;
+    };
+    QList<State> states;
+    QList<Event> events;
+    {
+        // The four tables as that version created them, a few thousand rows written out of
+        // time order, many sharing a time.
+        sqlite::Database raw;
+        raw.Open(DbPath());
+        raw.Exec(
+            "CREATE TABLE Objects (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, "
+            "ParentID INTEGER DEFAULT 0, PNLXFile TEXT, DeviceList TEXT);"
+            "CREATE TABLE Devices (ID TEXT PRIMARY KEY NOT NULL, GSMPhone TEXT, ZigBeeDH TEXT, "
+            "ZigBeeDL TEXT, RS485Adr TEXT, DeviceState INTEGER DEFAULT 0, SvCheckDateTime TEXT, "
+            "SvCheckInterval INTEGER DEFAULT 0, NewDataType INTEGER DEFAULT 0);"
+            "CREATE TABLE States (ID INTEGER PRIMARY KEY, DeviceID TEXT, StateDateTime TEXT, "
+            "State TEXT, DeviceState INTEGER);"
+            "CREATE TABLE Events (ID INTEGER PRIMARY KEY, EventDateTime TEXT, EventName TEXT, "
+            "EventGroup TEXT, EventRecColor INTEGER, ObjectID INTEGER);");
+        sqlite::Transaction t(raw);
+        for (const QString& d : devices)
+            raw.Prepare("INSERT INTO Devices (ID, GSMPhone) VALUES (?, '+7900')").Bind(1, d).Run();
+        const QString lists[] = {devices[0] + "\r\n", devices[1] + "\r\n" + devices[2] + "\r\n",
+                                 devices[3] + "\r\n" + devices[4] + "\r\n" + devices[5] + "\r\n"};
+        for (int o = 0; o < 3; ++o) {
+            raw.Prepare(
+                   "INSERT INTO Objects (Name, ParentID, PNLXFile, DeviceList) VALUES (?,0,?,?)")
+                .Bind(1, AnsiToHex(QString("Объект %1").arg(o + 1)))
+                .Bind(2, QString("o%1.pnlx").arg(o + 1))
+                .Bind(3, AnsiToHex(lists[o]))
+                .Run();
+        }
+        QRandomGenerator random(19);
+        auto q = raw.Prepare(
+            "INSERT INTO States (DeviceID, StateDateTime, State, DeviceState) VALUES (?,?,?,?)");
+        for (int i = 0; i < 3000; ++i) {
+            const State s{i + 1, devices[random.bounded(int(devices.size()))],
+                          first.addSecs(600 * random.bounded(1000)).toString("yyyy-MM-dd HH:mm:ss"),
+                          QString("%1").arg(i, 8, 16, QChar('0')).toUpper(),
+                          int(random.bounded(4))};
+            q.Bind(1, s.device).Bind(2, s.time).Bind(3, s.hex).Bind(4, qint64(s.code)).Run();
+            q.Reset();
+            states << s;
+        }
+        auto e = raw.Prepare(
+            "INSERT INTO Events (EventDateTime, EventName, EventGroup, EventRecColor, ObjectID) "
+            "VALUES (?,?,?,?,?)");
+        for (int i = 0; i < 1500; ++i) {
+            const Event ev{i + 1,
+                           first.addSecs(900 * random.bounded(700)).toString("yyyy-MM-dd HH:mm:ss"),
+                           QString("Событие %1").arg(i),
+                           groups[random.bounded(int(groups.size()))],
+                           random.bounded(2) ? 255 : 0,
+                           qint64(random.bounded(5))};
+            e.Bind(1, ev.time).Bind(2, ev.name).Bind(3, ev.group).Bind(4, qint64(ev.colour));
+            e.Bind(5, ev.objectID).Run();
+            e.Reset();
+            events << ev;
+        }
+        t.Commit();
+    }
+    const Rows objectRows = FileRows("Objects"), deviceRows = FileRows("Devices"),
+               stateRows = FileRows("States"), eventRows = FileRows("Events");
+
     DBManager& db = Start();
-    WriteBlock block{"MEMORY"};
-    block.Apply(db.Connection().Handle());
-    EXPECT_THROW(db.states().AddState(kA, "21.03.2024", "10:00:00", "y", "2"), StationError);
-    EXPECT_EQ(Disk("States").size(), 1);
-    EXPECT_EQ(Mirror("States").size(), 0);
-    WriteBlock::Release(db.Connection().Handle());
-    db.BuildMirror();
-    ExpectCopiesEqual();
+    // Indexed once, under the progress window; every row is where it was.
+    EXPECT_EQ(progress.first(), "0/5 Подготовка базы данных к работе 600000");
+    EXPECT_EQ(progress.last(), "5/5 Подготовка базы данных к работе 500");
+    EXPECT_EQ(Disk("Objects"), objectRows);
+    EXPECT_EQ(Disk("Devices"), deviceRows);
+    EXPECT_EQ(Disk("States"), stateRows);
+    EXPECT_EQ(Disk("Events").mid(0, eventRows.size()), eventRows);
+    EXPECT_EQ(Disk("Events").size(), eventRows.size() + 1) << "and the start row";
+
+    // The answers, against the rows themselves.
+    auto stored = [](const QDateTime& t) { return t.toString("yyyy-MM-dd HH:mm:ss"); };
+    for (int step = 0; step < 40; ++step) {
+        const QDateTime moment = first.addSecs(600 * 25 * step);
+        const QString text = storetime::ToRegional(stored(moment));
+        for (const QString& d : devices) {
+            const State* latest = nullptr;
+            bool later = false;
+            for (const State& s : states) {
+                if (s.device != d) continue;
+                if (s.time > stored(moment)) {
+                    later = true;
+                } else if (!latest || s.time > latest->time ||
+                           (s.time == latest->time && s.id > latest->id)) {
+                    latest = &s;
+                }
+            }
+            EXPECT_EQ(db.states().GetStateAt(text, d),
+                      latest ? latest->hex : codec::ZeroPacketText(d))
+                << d.toStdString() << " at " << text.toStdString();
+            EXPECT_EQ(db.states().IsNewestState(text, d), !later);
+        }
+    }
+
+    // The history of a device list, as the listing rule has it: the rows in order, and each
+    // row's combined state from every device's first row at or after it.
+    auto expected = [&](const QStringList& ids, const std::optional<StatePeriod>& period,
+                        int limit) {
+        QList<State> rows;
+        for (const State& s : states) {
+            if (!ids.contains(s.device)) continue;
+            if (period && (s.time <= storetime::ToStored(period->from) ||
+                           s.time >= storetime::ToStored(period->to)))
+                continue;
+            rows << s;
+        }
+        // Oldest first with a period, newest first without; equal times by row ID.
+        auto older = [](const State& a, const State& b) {
+            return a.time != b.time ? a.time < b.time : a.id < b.id;
+        };
+        std::sort(rows.begin(), rows.end(), [&](const State& a, const State& b) {
+            return period ? older(a, b) : older(b, a);
+        });
+        if (limit > 0 && rows.size() > limit) rows = rows.mid(0, limit);
+        StateHistoryRows listing;
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            listing.times << storetime::ToHistory(rows[r].time);
+            bool a = false, b = false;
+            for (const QString& id : ids) {
+                for (qsizetype k = r; k < rows.size(); ++k) {
+                    if (rows[k].device != id) continue;
+                    a = a || rows[k].code == 2 || rows[k].code == 3;
+                    b = b || rows[k].code == 1 || rows[k].code == 3;
+                    break;
+                }
+                if (a && b) break;
+            }
+            listing.combinedStates << QString::number(2 * a + b);
+        }
+        return listing;
+    };
+    const struct {
+        const char* what;
+        QStringList ids;
+        std::optional<StatePeriod> period;
+        int limit;
+    } histories[] = {
+        {"one device, all rows", {devices[0]}, std::nullopt, 0},
+        {"three devices, limit 100", {devices[3], devices[4], devices[5]}, std::nullopt, 100},
+        {"a device twice and an unknown one",
+         {devices[1], "010000000099", devices[1]},
+         std::nullopt,
+         250},
+        {"a period", {devices[1], devices[2]}, StatePeriod{"01.01.2024", "03.01.2024 23:59:59"}, 0},
+        {"a period bounded by stored times",
+         {devices[3], devices[4], devices[5]},
+         StatePeriod{storetime::ToRegional(states[10].time),
+                     storetime::ToRegional(states[20].time)},
+         0},
+    };
+    for (const auto& h : histories) {
+        const StateHistoryRows got = db.states().GetStateHistory(h.ids, h.period, h.limit);
+        const StateHistoryRows want = expected(h.ids, h.period, h.limit);
+        EXPECT_FALSE(want.times.isEmpty()) << h.what;
+        EXPECT_EQ(got.times, want.times) << h.what;
+        EXPECT_EQ(got.combinedStates, want.combinedStates) << h.what;
+    }
+
+    const QDateTime middle = first.addDays(3);
+    qint64 statesAfter = 0, eventsAfter = 0;
+    for (const State& s : states) statesAfter += s.time > stored(middle);
+    for (const Event& e : events) eventsAfter += e.time > stored(middle);
+    // The start row lies after the middle too.
+    EXPECT_EQ(db.maintenance().CountStatesAfter("04.01.2024"), QString::number(statesAfter));
+    EXPECT_EQ(db.maintenance().CountEventsAfter("04.01.2024"), QString::number(eventsAfter + 1));
+
+    // The system log: two groups, two objects (one of them "no object"), oldest first.
+    QList<Event> logged;
+    for (const Event& e : events) {
+        if (e.time < "2024-01-02 00:00:00" || e.time > "2024-01-05 12:00:00") continue;
+        if (e.group == groups[2] || (e.objectID != 0 && e.objectID != 2)) continue;
+        logged << e;
+    }
+    std::sort(logged.begin(), logged.end(), [](const Event& a, const Event& b) {
+        return a.time != b.time ? a.time < b.time : a.id < b.id;
+    });
+    const QList<EventListRow> table = db.journal().LoadEventList(
+        {{groups[0], true}, {groups[1], true}, {groups[2], false}},
+        {{EventJournal::kNoObjectEntry, true}, {"Объект 2", true}, {"Объект 1", false}},
+        "02.01.2024 00:00:00", "05.01.2024 12:00:00");
+    ASSERT_EQ(table.size(), logged.size());
+    for (qsizetype i = 0; i < logged.size(); ++i) {
+        const Event& e = logged[i];
+        EXPECT_EQ(table[i].dateTime, storetime::ToRegional(e.time)) << i;
+        EXPECT_EQ(table[i].name, e.name) << i;
+        EXPECT_EQ(table[i].group, e.group) << i;
+        EXPECT_EQ(table[i].objectName, e.objectID == 2 ? "Объект 2" : "") << i;
+        EXPECT_EQ(table[i].colour, QString::number(e.colour)) << i;
+    }
+    QStringList groupTexts;
+    for (const CheckEntry& g : db.journal().FillEventGroupList()) groupTexts << g.text;
+    EXPECT_EQ(groupTexts, QStringList({groups[0], groups[2], groups[1]}));
+    QStringList objectTexts;
+    for (const CheckEntry& o : db.journal().FillEventObjectList()) objectTexts << o.text;
+    EXPECT_EQ(objectTexts,
+              QStringList({EventJournal::kNoObjectEntry, "Объект 1", "Объект 2", "Объект 3"}));
+
+    // The next start finds the indexes and shows no window for them.
+    store.reset();
+    progress.clear();
+    Start();
+    EXPECT_TRUE(progress.filter("Подготовка базы данных").isEmpty());
 }
 
 }  // namespace

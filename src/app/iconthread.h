@@ -1,9 +1,13 @@
 // TSetObjIconThread: recomputes the object tree's status icons every 2000 ms.
 #pragma once
 #include <QDateTime>
+#include <QList>
+#include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <functional>
+
+#include "store/storerecords.h"
 
 class QTreeWidget;
 class DBManager;
@@ -11,15 +15,17 @@ class Clock;
 
 class TSetObjIconThread : public QThread {
 public:
-    // `gsmRegistered` reads the CL_GSMReg lamp; `clock` dates the overdue check. Everything it
-    // touches is read and written in steps run on the UI thread.
+    // `gsmRegistered` reads the CL_GSMReg lamp; `clock` dates the overdue check. The tree, the
+    // lamp and the store are read and the icons set in short steps run on the UI thread; the
+    // decision runs on the pass's own thread.
     TSetObjIconThread(QTreeWidget* tree, const DBManager& db, std::function<bool()> gsmRegistered,
                       Clock& clock);
     ~TSetObjIconThread() override;  // stops and joins
 
     // Asks the loop to end after the current pass; queued steps are dropped.
     void Stop();
-    // One full pass over the tree; returns false when it was cut short by Stop().
+    // One full pass over the tree; returns false when it was cut short by Stop() or a store
+    // failure.
     bool RunPass();
 
     // Hand-over fields, in the order the icon pass fills them.
@@ -42,6 +48,9 @@ protected:
 
 private:
     bool Step(const std::function<void()>& step);
+    // The icons of the named nodes, from one read of the registry.
+    QList<int> DecideIcons(const QStringList& names, const QList<ObjectRecord>& objects,
+                           const QList<DeviceStatusRecord>& devices, const QString& programFolder);
     QTreeWidget* tree_;
     const DBManager& db_;
     Clock& clock_;

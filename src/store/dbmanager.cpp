@@ -1,4 +1,4 @@
-// The data module: opening DB.ABS for this station alone, the mirror, start and stop.
+// The data module: opening DB.ABS for this station alone, its lookup indexes, start and stop.
 #include "store/dbmanager.h"
 
 #include <fcntl.h>
@@ -61,22 +61,32 @@ CREATE TABLE Events (
     ObjectID INTEGER);
 )";
 
-struct MirrorIndex {
+const char* const kTables[] = {"States", "Events", "Objects", "Devices"};
+
+struct LookupIndex {
     const char* table;
     const char* name;
     const char* fields;
 };
 
-// Copy order of the tables, and the mirror's indexes in creation order.
-const char* const kMirrorTables[] = {"States", "Events", "Objects", "Devices"};
-const MirrorIndex kMirrorIndexes[] = {
+// What the reads need: a device's states by time (a panel's state, the history), states
+// and journal rows by time (the maintenance counts and deletions, the system log), the
+// journal's groups and objects (the log's filter lists). The journal is read in row ID
+// order, which needs no index of its own.
+const LookupIndex kLookupIndexes[] = {
     {"States", "idxDeviceID_StateDateTime", "DeviceID,StateDateTime"},
     {"States", "idxStateDateTime", "StateDateTime"},
     {"Events", "idxEventDateTime", "EventDateTime"},
     {"Events", "idxEventGroup", "EventGroup"},
     {"Events", "idxObjectID", "ObjectID"},
-    {"Events", "idxID", "ID"},
 };
+
+const QString kIndexingCaption = QStringLiteral("Подготовка базы данных к работе");
+
+QString IndexStatement(const LookupIndex& index) {
+    return QString("CREATE INDEX main.\"%1\" ON \"%2\" (%3)")
+        .arg(QLatin1String(index.name), QLatin1String(index.table), QLatin1String(index.fields));
+}
 
 // Why the file could not be used, in the operator's words.
 struct OpenFailure {
@@ -168,7 +178,7 @@ void DBManager::ShowProgress(int position, int maximum, const QString& caption,
 void DBManager::DataModuleCreate() {
     Open([this] {
         OpenDatabase();
-        BuildMirror();
+        PrepareTables();
     });
     started_ = true;
     journal_.AddEvent("Запуск программы", kOperatorGroup, QString(), QString(), QString(), 0);
@@ -181,9 +191,10 @@ void DBManager::OpenForReading() {
         auto db = std::make_unique<sqlite::Database>();
         db->Open(DatabasePath(), false, true);
         db->SetBusyTimeout(kBusyTimeoutMs);
-        db->Exec("ATTACH DATABASE ':memory:' AS MEMORY");
+        // The first read of the header: a file that is not a database fails here. A file
+        // without the lookup indexes is read without them (indexing would write).
+        db->Exec("SELECT count(*) FROM main.sqlite_master");
         session_.Attach(std::move(db));
-        BuildMirror();
     });
 }
 
@@ -191,7 +202,7 @@ void DBManager::OpenForTools() {
     started_ = false;
     Open([this] {
         OpenDatabase();
-        BuildMirror();
+        PrepareTables();
     });
 }
 
@@ -259,10 +270,10 @@ void DBManager::OpenDatabase() {
     // The first statement reads the file's header: a file that is not a database fails here.
     db->Exec("PRAGMA main.journal_mode=WAL");
     db->Exec("PRAGMA main.synchronous=FULL");
-    // temp_store stays at its default: the index sorts of the mirror build spill to
-    // temporary files faster than to memory journals (measured: twice as fast).
-    // A missing file (or an empty one) gets the four tables; a file with tables is used
-    // as it stands.
+    // temp_store stays at its default: the sorts of a first indexing spill to temporary
+    // files instead of growing the process by the size of the history.
+    // A missing file (or an empty one) gets the four tables with their indexes; a file with
+    // tables is used as it stands, apart from the indexes it lacks.
     bool empty = false;
     {
         auto q = db->Prepare("SELECT count(*) FROM main.sqlite_master");
@@ -271,39 +282,41 @@ void DBManager::OpenDatabase() {
     if (empty) {
         sqlite::Transaction t(*db);
         db->Exec(kSchema);
+        for (const LookupIndex& index : kLookupIndexes) db->Exec(IndexStatement(index));
         t.Commit();
     }
-    db->Exec("ATTACH DATABASE ':memory:' AS MEMORY");
     session_.Attach(std::move(db));
 }
 
-void DBManager::BuildMirror() {
+void DBManager::PrepareTables() {
     sqlite::Database& db = session_.Db();
-    // One transaction: the four copies come from one consistent state of the disk file.
+    auto has = [&db](const char* type, const char* name) {
+        auto q =
+            db.Prepare("SELECT 1 FROM main.sqlite_master WHERE type=? AND name=? COLLATE NOCASE");
+        q.Bind(1, QString::fromLatin1(type)).Bind(2, QString::fromLatin1(name));
+        return q.Step();
+    };
+    for (const char* table : kTables)
+        if (!has("table", table))
+            throw sqlite::Error(QString("в файле нет таблицы %1").arg(QLatin1String(table)));
+
+    QList<const LookupIndex*> missing;
+    for (const LookupIndex& index : kLookupIndexes)
+        if (!has("index", index.name)) missing << &index;
+    if (missing.isEmpty()) return;
+    // A file from an older version: indexing a long history takes a while, once. All or
+    // nothing, so an interrupted start indexes afresh the next time.
+    const int count = int(missing.size());
+    // The window stays up while one index is built (a long history takes many seconds).
+    constexpr int kIndexingDelayMs = 600000;
+    session_.ShowProgress(0, count, kIndexingCaption, kIndexingDelayMs);
     sqlite::Transaction t(db);
-    for (const char* table : kMirrorTables) {
-        const QString name = QString::fromLatin1(table);
-        db.Exec(QString("DROP TABLE IF EXISTS MEMORY.\"%1\"").arg(name));
-        QString ddl;
-        {
-            auto q = db.Prepare(
-                "SELECT sql FROM main.sqlite_master WHERE type='table' AND name=? COLLATE NOCASE");
-            q.Bind(1, name);
-            if (q.Step()) ddl = q.Text(0);
-        }
-        if (ddl.isEmpty()) throw sqlite::Error(QString("в файле нет таблицы %1").arg(name));
-        // Same columns and keys as on disk, so row IDs and values copy unchanged.
-        const qsizetype paren = ddl.indexOf('(');
-        // Prepared, not executed as a script: a file's schema text runs as one statement.
-        db.Prepare(QString("CREATE TABLE MEMORY.\"%1\" %2").arg(name, ddl.mid(paren))).Run();
-        db.Exec(QString("INSERT INTO MEMORY.\"%1\" SELECT * FROM main.\"%1\"").arg(name));
-        for (const MirrorIndex& index : kMirrorIndexes) {
-            if (name != QLatin1String(index.table)) continue;
-            db.Exec(QString("CREATE INDEX MEMORY.\"%1\" ON \"%2\" (%3)")
-                        .arg(QLatin1String(index.name), name, QLatin1String(index.fields)));
-        }
+    for (int i = 0; i < count; ++i) {
+        db.Exec(IndexStatement(*missing[i]));
+        session_.ShowProgress(i + 1, count, kIndexingCaption, kIndexingDelayMs);
     }
     t.Commit();
+    session_.ShowProgress(count, count, kIndexingCaption, 500);
 }
 
 // --- Transaction ---

@@ -1,8 +1,9 @@
-// The data module (M_DBManager): DB.ABS on disk, its in-memory mirror, start and stop, and
-// the store's parts reached through accessors (objects, devices, states, journal, maintenance).
+// The data module (M_DBManager): DB.ABS on disk, start and stop, and the store's parts
+// reached through accessors (objects, devices, states, journal, maintenance).
 //
-// Reads go to the mirror (schema MEMORY); writes go to the disk file first and, once that
-// succeeded, to the mirror with the same values (inserts with the row ID disk assigned).
+// Reads and writes go to the file itself, whose indexes serve the lookups by device and
+// time and the journal's filters; nothing is copied at start, so opening costs the same
+// whatever the history holds. Each write is one statement: a failed write changes nothing.
 // Texts in and out are the station's regional forms; dates are kept as ISO text inside.
 // Engine and date errors are thrown as StationError (sqlite::Error for engine failures).
 //
@@ -44,7 +45,8 @@ public:
     DBManager& operator=(const DBManager&) = delete;
 
     // Opens program folder + "DB.ABS" (created with the four tables when missing) for this
-    // module alone, builds the mirror and records "Запуск программы". Throws StationError
+    // module alone, adds the lookup indexes a file made by an older version lacks (once,
+    // under the progress window) and records "Запуск программы". Throws StationError
     // "Не удалось открыть базу данных «path»: cause" when the file cannot be used.
     void DataModuleCreate();
     // Opens DB.ABS as DataModuleCreate does, but records neither the start nor the exit row:
@@ -53,17 +55,14 @@ public:
     // Records "Выход из программы"; afterwards the destructor writes nothing.
     void DataModuleDestroy();
     // Opens an existing DB.ABS only to read it, also beside a running station (the
-    // command-line tool): no lock, no journal row, nothing written; the mirror is the file
-    // as it stands now. Throws StationError "Не удалось открыть базу данных «path»: cause"
-    // when the file is missing or cannot be read.
+    // command-line tool): no lock, no journal row, nothing written. Throws StationError
+    // "Не удалось открыть базу данных «path»: cause" when the file is missing or unreadable.
     void OpenForReading();
-    // Drops any mirror tables and copies the four disk tables into MEMORY with their indexes.
-    void BuildMirror();
     bool IsOpen() const;
     QString DatabasePath() const { return session_.DatabasePath(); }
     QString ProgramFolder() const { return session_.ProgramFolder(); }
     Clock& clock() const { return session_.clock(); }
-    // The connection, for maintenance tools and tests (main = disk, MEMORY = mirror).
+    // The connection (schema main), for maintenance tools and tests.
     sqlite::Database& Connection();
 
     ObjectRegistry& objects() { return objects_; }
@@ -81,7 +80,7 @@ public:
     void ShowProgress(int position, int maximum, const QString& caption, int closeDelay) const;
 
     // All the writes of one received message as one: rolled back on destruction unless
-    // committed (disk and mirror alike, they share the connection).
+    // committed.
     class Transaction {
     public:
         explicit Transaction(DBManager& db);
@@ -99,6 +98,8 @@ private:
     // naming the file, and the module is left closed.
     void Open(const std::function<void()>& steps);
     void OpenDatabase();
+    // Checks the four tables and creates the lookup indexes that are missing.
+    void PrepareTables();
     void TakeLock();
     // Drops the connection and the lock; later calls report `reason`.
     void Close(const QString& reason);

@@ -6,7 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "store/storerecords.h"
+
 class StoreSession;
+
+// When the device's link was last confirmed, as GetDeviceSvCheckDateTime reads it; safe on
+// any thread.
+QDateTime SvCheckMoment(const DeviceStatusRecord& device);
 
 class DeviceRegistry {
 public:
@@ -37,6 +43,9 @@ public:
     QDateTime GetDeviceSvCheckDateTime(const QString& id) const;  // storetime::Zero() if unknown
     int GetDeviceSvCheckInterval(const QString& id) const;
     int GetDeviceNewDataType(const QString& id) const;
+    // The supervision fields of up to `count` devices after the row `afterRowId` (0 for the
+    // first page), in table order: the icon pass reads all devices a page per short step.
+    QList<DeviceStatusRecord> GetDeviceStatusPage(qint64 afterRowId, int count) const;
     QString GetDeviceZigBeeDH(const QString& id) const;
     QString GetDeviceZigBeeDL(const QString& id) const;
     QString GetDeviceRS485Adr(const QString& id) const;

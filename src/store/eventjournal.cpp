@@ -37,9 +37,9 @@ void EventJournal::AddEvent(const QString& eventName, const QString& eventGroup,
     const QDateTime now = session_.Now();
     const QString stored = storetime::ToStored(now);
     for (qint64 objectID : std::as_const(objectIDs)) {
-        session_.InsertBoth(
-            "Events", {"EventDateTime", "EventName", "EventGroup", "EventRecColor", "ObjectID"},
-            {stored, eventName, eventGroup, colour, objectID});
+        session_.Insert("Events",
+                        {"EventDateTime", "EventName", "EventGroup", "EventRecColor", "ObjectID"},
+                        {stored, eventName, eventGroup, colour, objectID});
     }
     if (session_.hooks().OnRecentEvent)
         session_.hooks().OnRecentEvent(
@@ -54,7 +54,7 @@ QList<EventListRow> EventJournal::LoadEventList(const QList<CheckEntry>& groups,
 
     QList<QVariant> values = {storetime::ToStored(from), storetime::ToStored(to)};
     QString sql =
-        "SELECT EventDateTime, EventName, EventGroup, ObjectID, EventRecColor FROM MEMORY.Events "
+        "SELECT EventDateTime, EventName, EventGroup, ObjectID, EventRecColor FROM main.Events "
         "WHERE EventDateTime>=? AND EventDateTime<=?";
     // No checked entry in a list means no condition on it.
     qsizetype checkedGroups = 0;
@@ -106,7 +106,7 @@ QList<CheckEntry> EventJournal::FillEventGroupList() const {
     QStringList groups;
     {
         auto q = session_.Db().Cached(
-            "SELECT EventGroup FROM MEMORY.Events GROUP BY EventGroup ORDER BY EventGroup");
+            "SELECT EventGroup FROM main.Events GROUP BY EventGroup ORDER BY EventGroup");
         while (q.Step()) groups << q.Text(0);
     }
     QList<CheckEntry> list;
@@ -122,7 +122,7 @@ QList<CheckEntry> EventJournal::FillEventObjectList() const {
     QStringList ids;
     {
         auto q = session_.Db().Cached(
-            "SELECT ObjectID FROM MEMORY.Events GROUP BY ObjectID ORDER BY ObjectID");
+            "SELECT ObjectID FROM main.Events GROUP BY ObjectID ORDER BY ObjectID");
         while (q.Step()) ids << q.Text(0);
     }
     QList<CheckEntry> list;

@@ -5,21 +5,19 @@
 #include "store/storetime.h"
 
 QString Maintenance::CountStatesAfter(const QString& date) const {
-    return session_.SelectText("SELECT count(*) FROM MEMORY.States WHERE StateDateTime>?",
+    return session_.SelectText("SELECT count(*) FROM main.States WHERE StateDateTime>?",
                                {storetime::ToStored(date)});
 }
 
 void Maintenance::DeleteStatesBefore(const QString& date) {
-    session_.WriteBoth("DELETE FROM {DB}.States WHERE StateDateTime<?",
-                       {storetime::ToStored(date)});
+    session_.Write("DELETE FROM main.States WHERE StateDateTime<?", {storetime::ToStored(date)});
 }
 
 QString Maintenance::CountEventsAfter(const QString& date) const {
-    return session_.SelectText("SELECT count(*) FROM MEMORY.Events WHERE EventDateTime>?",
+    return session_.SelectText("SELECT count(*) FROM main.Events WHERE EventDateTime>?",
                                {storetime::ToStored(date)});
 }
 
 void Maintenance::DeleteEventsBefore(const QString& date) {
-    session_.WriteBoth("DELETE FROM {DB}.Events WHERE EventDateTime<?",
-                       {storetime::ToStored(date)});
+    session_.Write("DELETE FROM main.Events WHERE EventDateTime<?", {storetime::ToStored(date)});
 }

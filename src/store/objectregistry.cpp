@@ -17,33 +17,33 @@ void ObjectRegistry::Changed() const {
 
 void ObjectRegistry::AddObject(const QString& name, const QString& parentID,
                                const QString& pnlxFile, const QString& deviceList) {
-    session_.InsertBoth("Objects", {"Name", "ParentID", "PNLXFile", "DeviceList"},
-                        {AnsiToHex(name), NumberOrText(parentID), pnlxFile, AnsiToHex(deviceList)});
+    session_.Insert("Objects", {"Name", "ParentID", "PNLXFile", "DeviceList"},
+                    {AnsiToHex(name), NumberOrText(parentID), pnlxFile, AnsiToHex(deviceList)});
     Changed();
 }
 
 void ObjectRegistry::UpdateObject(const QString& id, const QString& name, const QString& parentID,
                                   const QString& pnlxFile, const QString& deviceList) {
-    session_.WriteBoth(
-        "UPDATE {DB}.Objects SET Name=?, ParentID=?, PNLXFile=?, DeviceList=? WHERE ID=?",
+    session_.Write(
+        "UPDATE main.Objects SET Name=?, ParentID=?, PNLXFile=?, DeviceList=? WHERE ID=?",
         {AnsiToHex(name), NumberOrText(parentID), pnlxFile, AnsiToHex(deviceList),
          NumberOrText(id)});
     Changed();
 }
 
 void ObjectRegistry::SetObjectDeviceList(const QString& name, const QString& deviceList) {
-    session_.WriteBoth("UPDATE {DB}.Objects SET DeviceList=? WHERE Name=?",
-                       {AnsiToHex(deviceList), AnsiToHex(name)});
+    session_.Write("UPDATE main.Objects SET DeviceList=? WHERE Name=?",
+                   {AnsiToHex(deviceList), AnsiToHex(name)});
 }
 
 void ObjectRegistry::DeleteObject(const QString& id) {
-    session_.WriteBoth("DELETE FROM {DB}.Objects WHERE ID=?", {NumberOrText(id)});
+    session_.Write("DELETE FROM main.Objects WHERE ID=?", {NumberOrText(id)});
     Changed();
 }
 
 QStringList ObjectRegistry::GetObjectNames() const {
     QStringList names;
-    auto q = session_.Db().Cached("SELECT Name FROM MEMORY.Objects ORDER BY rowid");
+    auto q = session_.Db().Cached("SELECT Name FROM main.Objects ORDER BY rowid");
     while (q.Step()) names.append(HexToAnsi(q.Text(0)));
     return names;
 }
@@ -51,7 +51,7 @@ QStringList ObjectRegistry::GetObjectNames() const {
 QList<ObjectRecord> ObjectRegistry::GetAllObjects() const {
     QList<ObjectRecord> objects;
     auto q = session_.Db().Cached(
-        "SELECT ID, Name, ParentID, PNLXFile, DeviceList FROM MEMORY.Objects ORDER BY rowid");
+        "SELECT ID, Name, ParentID, PNLXFile, DeviceList FROM main.Objects ORDER BY rowid");
     while (q.Step()) {
         objects.append(
             {q.Text(0), HexToAnsi(q.Text(1)), q.Text(2), q.Text(3), HexToAnsi(q.Text(4))});
@@ -62,7 +62,7 @@ QList<ObjectRecord> ObjectRegistry::GetAllObjects() const {
 QStringList ObjectRegistry::GetParentNames() const {
     QStringList parents;
     {
-        auto q = session_.Db().Cached("SELECT ParentID FROM MEMORY.Objects ORDER BY rowid");
+        auto q = session_.Db().Cached("SELECT ParentID FROM main.Objects ORDER BY rowid");
         while (q.Step()) parents.append(q.Text(0));
     }
     QStringList names;
@@ -77,45 +77,48 @@ QStringList ObjectRegistry::GetParentNames() const {
 
 QString ObjectRegistry::GetObjectName(const QString& id) const {
     return HexToAnsi(
-        session_.SelectText("SELECT Name FROM MEMORY.Objects WHERE ID=?", {NumberOrText(id)}));
+        session_.SelectText("SELECT Name FROM main.Objects WHERE ID=?", {NumberOrText(id)}));
 }
 
 QString ObjectRegistry::GetObjectID(const QString& name) const {
     const QString id = session_.SelectText(
-        "SELECT ID FROM MEMORY.Objects WHERE Name=? ORDER BY rowid LIMIT 1", {AnsiToHex(name)});
+        "SELECT ID FROM main.Objects WHERE Name=? ORDER BY rowid LIMIT 1", {AnsiToHex(name)});
     return id.isEmpty() ? QStringLiteral("0") : id;
 }
 
 QString ObjectRegistry::GetObjectParentID(const QString& id) const {
-    return session_.SelectText("SELECT ParentID FROM MEMORY.Objects WHERE ID=?",
-                               {NumberOrText(id)});
+    return session_.SelectText("SELECT ParentID FROM main.Objects WHERE ID=?", {NumberOrText(id)});
 }
 
 QString ObjectRegistry::GetObjectPNLXFile(const QString& id) const {
-    return session_.SelectText("SELECT PNLXFile FROM MEMORY.Objects WHERE ID=?",
-                               {NumberOrText(id)});
+    return session_.SelectText("SELECT PNLXFile FROM main.Objects WHERE ID=?", {NumberOrText(id)});
 }
 
 bool ObjectRegistry::ObjectPNLXFileExists(const QString& name) const {
-    QString path = session_.SelectText(
-        "SELECT PNLXFile FROM MEMORY.Objects WHERE Name=? ORDER BY rowid LIMIT 1",
-        {AnsiToHex(name)});
-    if (path.isEmpty()) return false;
+    return PanelFileExists(
+        session_.SelectText("SELECT PNLXFile FROM main.Objects WHERE Name=? ORDER BY rowid LIMIT 1",
+                            {AnsiToHex(name)}),
+        session_.ProgramFolder());
+}
+
+bool PanelFileExists(const QString& storedPath, const QString& programFolder) {
+    if (storedPath.isEmpty()) return false;
     // Paths stored on Windows use "\".
+    QString path = storedPath;
     path.replace('\\', '/');
     if (QFileInfo(path).isFile()) return true;
-    return QDir::isRelativePath(path) && QFileInfo(session_.ProgramFolder() + '/' + path).isFile();
+    return QDir::isRelativePath(path) && QFileInfo(programFolder + '/' + path).isFile();
 }
 
 QString ObjectRegistry::GetObjectDeviceList(const QString& name) const {
     return HexToAnsi(session_.SelectText(
-        "SELECT DeviceList FROM MEMORY.Objects WHERE Name=? ORDER BY rowid LIMIT 1",
+        "SELECT DeviceList FROM main.Objects WHERE Name=? ORDER BY rowid LIMIT 1",
         {AnsiToHex(name)}));
 }
 
 QString ObjectRegistry::GetObjectNameByDevice(const QString& deviceID) const {
     return HexToAnsi(session_.SelectText(
-        "SELECT Name FROM MEMORY.Objects WHERE DeviceList=? ORDER BY rowid LIMIT 1",
+        "SELECT Name FROM main.Objects WHERE DeviceList=? ORDER BY rowid LIMIT 1",
         {AnsiToHex(deviceID) + "0D0A"}));
 }
 
@@ -123,7 +126,7 @@ QStringList ObjectRegistry::GetObjectIDsByDevice(const QString& deviceID) const 
     QStringList ids;
     // An empty identifier would be "contained" in every list.
     if (deviceID.isEmpty()) return ids;
-    auto q = session_.Db().Cached("SELECT ID, DeviceList FROM MEMORY.Objects ORDER BY rowid");
+    auto q = session_.Db().Cached("SELECT ID, DeviceList FROM main.Objects ORDER BY rowid");
     while (q.Step()) {
         // A text test on the whole list, as the registry always did.
         if (HexToAnsi(q.Text(1)).contains(deviceID)) ids.append(q.Text(0));
@@ -141,7 +144,7 @@ QStringList ObjectRegistry::GetObjectIDsByPhone(const QString& phone) const {
 }
 
 bool ObjectRegistry::ObjectNameExists(const QString& name, const QString& exceptID) const {
-    auto q = session_.Db().Cached("SELECT ID, Name FROM MEMORY.Objects ORDER BY rowid");
+    auto q = session_.Db().Cached("SELECT ID, Name FROM main.Objects ORDER BY rowid");
     while (q.Step()) {
         if (!exceptID.isEmpty() && q.Text(0) == exceptID.trimmed()) continue;
         if (HexToAnsi(q.Text(1)).compare(name, Qt::CaseInsensitive) == 0) return true;

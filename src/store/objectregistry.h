@@ -11,12 +11,16 @@
 class DeviceRegistry;
 class StoreSession;
 
+// Whether a stored panel path names a file, as given or inside the program folder; folders
+// do not count. Safe on any thread.
+bool PanelFileExists(const QString& storedPath, const QString& programFolder);
+
 class ObjectRegistry {
 public:
     ObjectRegistry(StoreSession& session, const DeviceRegistry& devices)
         : session_(session), devices_(devices) {}
 
-    // Add, update and delete tell OnObjectListChanged once both copies are written.
+    // Add, update and delete tell OnObjectListChanged once the row is written.
     void AddObject(const QString& name, const QString& parentID, const QString& pnlxFile,
                    const QString& deviceList);
     void UpdateObject(const QString& id, const QString& name, const QString& parentID,

@@ -80,8 +80,7 @@ public:
     ~Database();
 
     // Opens (and with create, creates) the file; throws with the engine's message. A file
-    // opened read-only is never written through this connection; databases attached to it
-    // later (the in-memory mirror) may still be.
+    // opened read-only is never written through this connection.
     void Open(const QString& path, bool create = true, bool readOnly = false);
     // How long a statement waits for another connection's lock before it fails.
     void SetBusyTimeout(int ms);

@@ -3,8 +3,6 @@
 
 #include <vector>
 
-#include <QHash>
-
 #include "codec/decoder.h"
 #include "common/hextext.h"
 #include "store/bindvalue.h"
@@ -14,7 +12,7 @@
 
 void StateHistory::AddState(const QString& deviceID, const QString& date, const QString& time,
                             const QString& packet, const QString& state) {
-    session_.InsertBoth(
+    session_.Insert(
         "States", {"DeviceID", "StateDateTime", "State", "DeviceState"},
         {deviceID, storetime::ToStored(date + ' ' + time), AnsiToHex(packet), NumberOrText(state)});
 }
@@ -22,14 +20,14 @@ void StateHistory::AddState(const QString& deviceID, const QString& date, const 
 bool StateHistory::IsNewestState(const QString& moment, const QString& deviceID) const {
     const QString stored = storetime::ToStored(moment);
     return session_.SelectText(
-               "SELECT EXISTS (SELECT 1 FROM MEMORY.States "
+               "SELECT EXISTS (SELECT 1 FROM main.States "
                "WHERE DeviceID=? AND StateDateTime>?)",
                {deviceID, stored}) != "1";
 }
 
 QString StateHistory::StateAtStored(const QString& stored, const QString& deviceID) const {
     QString state = session_.SelectText(
-        "SELECT State FROM MEMORY.States WHERE DeviceID=? AND StateDateTime<=? "
+        "SELECT State FROM main.States WHERE DeviceID=? AND StateDateTime<=? "
         "ORDER BY StateDateTime DESC, rowid DESC LIMIT 1",
         {deviceID, stored});
     if (state.endsWith(QChar(0))) state.chop(1);
@@ -56,50 +54,84 @@ StateHistoryRows StateHistory::GetStateHistory(const QStringList& deviceIDs,
     // No identifiers, no rows (rather than a statement the engine refuses).
     if (deviceIDs.isEmpty()) return result;
 
-    // Each identifier's own index range, merged by the sort: a few thousand rows of the
-    // object's devices instead of a walk down the whole time index.
-    QString sql =
-        "SELECT StateDateTime, DeviceState, DeviceID FROM MEMORY.States "
-        "INDEXED BY idxDeviceID_StateDateTime WHERE ";
-    QList<QVariant> values;
+    // One cursor per distinct identifier, each walking its own index range in the listing's
+    // order; merging them reads only the rows that the limit lets through, however long the
+    // devices' histories are.
+    QStringList distinct;
+    for (const QString& id : deviceIDs)
+        if (!distinct.contains(id)) distinct << id;
+    QString sql = "SELECT StateDateTime, DeviceState, rowid FROM main.States WHERE DeviceID=?";
+    QList<QVariant> laterValues;  // bound after the identifier
     if (period) {
-        sql += "StateDateTime>? AND StateDateTime<? AND ";
-        values << storetime::ToStored(period->from) << storetime::ToStored(period->to);
+        sql += " AND StateDateTime>? AND StateDateTime<? ORDER BY StateDateTime, rowid";
+        laterValues << storetime::ToStored(period->from) << storetime::ToStored(period->to);
+    } else {
+        sql += " ORDER BY StateDateTime DESC, rowid DESC";
     }
-    sql += "DeviceID IN (" + ParameterMarks(deviceIDs.size()) + ")";
-    for (const QString& id : deviceIDs) values << id;
-    sql += period ? " ORDER BY StateDateTime, rowid" : " ORDER BY StateDateTime DESC, rowid DESC";
     if (limit > 0) {
         sql += " LIMIT ?";
-        values << limit;
+        laterValues << limit;
     }
 
-    // Slot of every distinct identifier, for the combined states.
-    QHash<QString, int> slotOf;
-    for (const QString& id : deviceIDs)
-        if (!slotOf.contains(id)) slotOf.insert(id, int(slotOf.size()));
+    struct Cursor {
+        explicit Cursor(sqlite::Statement q) : query(std::move(q)) {}
+        sqlite::Statement query;
+        bool live = false;
+        QString time;
+        qint64 rowId = 0;
+        void Next() {
+            live = query.Step();
+            if (live) {
+                time = query.Text(0);
+                rowId = query.Int(2);
+            }
+        }
+    };
+    std::vector<Cursor> cursors;
+    cursors.reserve(size_t(distinct.size()));
+    sqlite::Database& db = session_.Db();
+    for (const QString& id : std::as_const(distinct)) {
+        Cursor c(db.Cached(sql));
+        c.query.Bind(1, id);
+        for (int i = 0; i < laterValues.size(); ++i) c.query.Bind(i + 2, laterValues[i]);
+        c.Next();
+        cursors.push_back(std::move(c));
+    }
+    // Newest first without a period, oldest first with one; equal times by row ID.
+    auto before = [ascending = bool(period)](const Cursor& a, const Cursor& b) {
+        const int order = a.time.compare(b.time);
+        if (order != 0) return ascending ? order < 0 : order > 0;
+        return ascending ? a.rowId < b.rowId : a.rowId > b.rowId;
+    };
+
     std::vector<int> rowSlot;
     std::vector<int> rowState;
-
-    auto q = session_.Db().Prepare(sql);
-    for (int i = 0; i < values.size(); ++i) q.Bind(i + 1, values[i]);
     QString lastTime, lastHistory;
-    while (q.Step()) {
+    while (limit <= 0 || qsizetype(rowState.size()) < limit) {
+        int next = -1;
+        for (int k = 0; k < int(cursors.size()); ++k) {
+            if (cursors[size_t(k)].live &&
+                (next < 0 || before(cursors[size_t(k)], cursors[size_t(next)])))
+                next = k;
+        }
+        if (next < 0) break;
+        Cursor& c = cursors[size_t(next)];
         // Neighbouring rows often share a time; format it once.
-        const QString stored = q.Text(0);
-        if (stored != lastTime) {
-            lastTime = stored;
-            lastHistory = storetime::ToHistory(stored);
+        if (c.time != lastTime) {
+            lastTime = c.time;
+            lastHistory = storetime::ToHistory(c.time);
         }
         result.times.append(lastHistory);
-        rowState.push_back(q.Text(1).toInt());
-        rowSlot.push_back(slotOf.value(q.Text(2), -1));
+        rowState.push_back(c.query.Text(1).toInt());
+        rowSlot.push_back(next);
+        c.Next();
     }
+    cursors.clear();
 
     // One sweep from the last row back: at row r each device's slot holds its first row at
     // or after r, which is what the object showed at that row.
     const qsizetype rows = qsizetype(rowState.size());
-    std::vector<int> latest(slotOf.size(), -1);
+    std::vector<int> latest(size_t(distinct.size()), -1);
     int withA = 0, withB = 0;  // devices whose latest state has state bit 0 / the alarm bit
     auto hasA = [](int s) { return s == 2 || s == 3; };
     auto hasB = [](int s) { return s == 1 || s == 3; };

@@ -13,6 +13,18 @@ struct ObjectRecord {
     QString deviceList;
 };
 
+// The supervision fields of one device, as the object status icons read them. The check
+// time stays in its stored form until SvCheckMoment reads it: turning a text into a local
+// date-time is the costly part of reading many devices, and it need not hold up the reader.
+struct DeviceStatusRecord {
+    qint64 rowId = 0;  // table order; where the next page of devices starts
+    QString id;
+    int deviceState = 0;
+    QString svCheckStored;
+    int svCheckInterval = 0;
+    int newDataType = 0;
+};
+
 // A history period: rows strictly after `from` and strictly before `to` (date-time texts).
 struct StatePeriod {
     QString from;

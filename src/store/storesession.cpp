@@ -1,4 +1,4 @@
-// The data module's shared connection: the "not open" guard, the write rule and the hooks.
+// The data module's shared connection: the "not open" guard, writes, reads and the hooks.
 #include "store/storesession.h"
 
 #include "common/clock.h"
@@ -49,36 +49,20 @@ void StoreSession::ShowProgress(int position, int maximum, const QString& captio
     if (hooks_.OnShowProgress) hooks_.OnShowProgress(position, maximum, caption, closeDelay);
 }
 
-void StoreSession::WriteBoth(const QString& sqlWithDB, const QList<QVariant>& values) const {
-    sqlite::Database& db = Db();
-    for (const char* schema : {"main", "MEMORY"}) {
-        QString sql = sqlWithDB;
-        sql.replace("{DB}", QLatin1String(schema));
-        auto q = db.Cached(sql);
-        for (int i = 0; i < values.size(); ++i) q.Bind(i + 1, values[i]);
-        // A failing disk statement throws here, before the mirror is touched.
-        q.Run();
-    }
+void StoreSession::Write(const QString& sql, const QList<QVariant>& values) const {
+    auto q = Db().Cached(sql);
+    for (int i = 0; i < values.size(); ++i) q.Bind(i + 1, values[i]);
+    q.Run();
 }
 
-qint64 StoreSession::InsertBoth(const QString& table, const QStringList& columns,
-                                const QList<QVariant>& values) const {
+qint64 StoreSession::Insert(const QString& table, const QStringList& columns,
+                            const QList<QVariant>& values) const {
     sqlite::Database& db = Db();
-    const QString marks = ParameterMarks(columns.size());
-    qint64 rowId = 0;
-    {
-        auto q = db.Cached(
-            QString("INSERT INTO main.%1 (%2) VALUES (%3)").arg(table, columns.join(','), marks));
-        for (int i = 0; i < values.size(); ++i) q.Bind(i + 1, values[i]);
-        q.Run();
-        rowId = db.LastInsertRowId();
-    }
-    auto q = db.Cached(QString("INSERT INTO MEMORY.%1 (rowid,%2) VALUES (?,%3)")
-                           .arg(table, columns.join(','), marks));
-    q.Bind(1, rowId);
-    for (int i = 0; i < values.size(); ++i) q.Bind(i + 2, values[i]);
+    auto q = db.Cached(QString("INSERT INTO main.%1 (%2) VALUES (%3)")
+                           .arg(table, columns.join(','), ParameterMarks(columns.size())));
+    for (int i = 0; i < values.size(); ++i) q.Bind(i + 1, values[i]);
     q.Run();
-    return rowId;
+    return db.LastInsertRowId();
 }
 
 QString StoreSession::SelectText(const QString& sql, const QList<QVariant>& values) const {

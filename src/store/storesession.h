@@ -1,5 +1,5 @@
-// What the parts of the data module share: the connection with its write rule, the clock,
-// the program folder and the hooks. Internal to the store; callers use DBManager.
+// What the parts of the data module share: the connection, the clock, the program folder
+// and the hooks. Internal to the store; callers use DBManager.
 #pragma once
 
 #include <functional>
@@ -51,11 +51,11 @@ public:
     const StoreHooks& hooks() const { return hooks_; }
     void ShowProgress(int position, int maximum, const QString& caption, int closeDelay) const;
 
-    // Runs the statement on disk ("{DB}" = main), then on the mirror with the same values.
-    void WriteBoth(const QString& sqlWithDB, const QList<QVariant>& values) const;
-    // Inserts into disk, then into the mirror with the row ID disk assigned.
-    qint64 InsertBoth(const QString& table, const QStringList& columns,
-                      const QList<QVariant>& values) const;
+    // Runs one statement that returns no rows.
+    void Write(const QString& sql, const QList<QVariant>& values) const;
+    // Inserts one row; returns the row ID the engine assigned.
+    qint64 Insert(const QString& table, const QStringList& columns,
+                  const QList<QVariant>& values) const;
     // The first column of the first row, empty when there is none.
     QString SelectText(const QString& sql, const QList<QVariant>& values) const;
 
