@@ -57,10 +57,13 @@ QList<Cell> HeaderRow(const QStringList& texts) {
     return row;
 }
 
-// A civil twilight length that is not a number (polar day or night) counts as 0.
-int TwilightMinutes(const QString& ctwLen) {
+// The civil twilight length in a year cell's last parentheses; one that is not a number
+// (polar day or night) counts as 0.
+int TwilightMinutes(const QString& cell) {
+    const qsizetype open = cell.lastIndexOf('(');
+    if (open < 0 || !cell.endsWith(')')) return 0;
     bool ok = false;
-    const int v = ctwLen.toInt(&ok);
+    const int v = cell.mid(open + 1, cell.size() - open - 2).toInt(&ok);
     return ok ? v : 0;
 }
 
@@ -159,7 +162,6 @@ Table Year(const TSunCalcParams& place, int year, const QDate& today) {
     t.clampNote = clamped.note;
     t.rows << HeaderRow({"Месяц", "с 1-го по 5-е", "с 6-го по 10-е", "с 11-го по 15-е",
                          "с 16-го по 20-е", "с 21-го по 25-е", "с 25-го по к.м"});
-    int largest = 0, smallest = 1440;
     // Day 26 and later belong to the last period.
     const int todayColumn = std::min((today.day() - 1) / 5, 5) + 1;
     for (int m = 1; m <= 12; ++m) {
@@ -167,23 +169,12 @@ Table Year(const TSunCalcParams& place, int year, const QDate& today) {
         row << Cell{kMonthNames[m - 1] + ShortYear(year), kWhite, true, false};
         for (int c = 1; c <= 6; ++c) {
             const TSunCalcResult r = Compute(clamped.params, QDate(year, m, 5 * c - 4));
-            const int len = TwilightMinutes(r.CTwLen);
-            largest = std::max(largest, len);
-            smallest = std::min(smallest, len);
             const bool isToday = today.isValid() && m == today.month() && c == todayColumn;
             row << Cell{r.SunOnTime + " - " + r.SunOffTime + " (" + r.CTwLen + ")", kWhite, false,
                         isToday};
         }
         t.rows << row;
     }
-    const QString most = "(" + TwoDigits(largest) + ")";
-    const QString least = "(" + TwoDigits(smallest) + ")";
-    for (int i = 1; i < t.rows.size(); ++i)
-        for (int c = 1; c < t.rows[i].size(); ++c) {
-            Cell& cell = t.rows[i][c];
-            if (cell.text.contains(most)) cell.background = kLargestTwilight;
-            if (cell.text.contains(least)) cell.background = kSmallestTwilight;
-        }
     t.notes = {"ПРИМЕЧАНИЯ:",
                "1. В ячейках таблицы указаны следующие данные:",
                "- время восхода и заката солнца (через дефис)  на начальную дату "
@@ -192,7 +183,27 @@ Table Year(const TSunCalcParams& place, int year, const QDate& today) {
                "2. Голубым цветом подсвечены периоды с наименьшей продолжительностью "
                "гражданских сумерек, синим - с наибольшей",
                "3. Красным шрифтом подсвечена информация для текущей даты"};
-    return t;
+    return MarkTwilightExtremes(std::move(t));
+}
+
+Table MarkTwilightExtremes(Table year) {
+    int largest = 0, smallest = 1440;
+    for (int i = 1; i < year.rows.size(); ++i)
+        for (int c = 1; c < year.rows[i].size(); ++c) {
+            const int len = TwilightMinutes(year.rows[i][c].text);
+            largest = std::max(largest, len);
+            smallest = std::min(smallest, len);
+        }
+    const QString most = "(" + TwoDigits(largest) + ")";
+    const QString least = "(" + TwoDigits(smallest) + ")";
+    for (int i = 1; i < year.rows.size(); ++i)
+        for (int c = 1; c < year.rows[i].size(); ++c) {
+            Cell& cell = year.rows[i][c];
+            // A cell matching both ends up with the smallest's colour.
+            if (cell.text.contains(most)) cell.background = kLargestTwilight;
+            if (cell.text.contains(least)) cell.background = kSmallestTwilight;
+        }
+    return year;
 }
 
 QStringList DescriptionLines() {

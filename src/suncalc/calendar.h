@@ -62,6 +62,9 @@ struct DayView {
 DayView Day(const TSunCalcParams& place, const QDate& date);
 Table Month(const TSunCalcParams& place, int year, int month, const QDate& today);
 Table Year(const TSunCalcParams& place, int year, const QDate& today);
+// Colours the year cells whose civil twilight length (in parentheses, "--" counting as 0) is
+// the largest or the smallest of the table; Year() applies it.
+Table MarkTwilightExtremes(Table year);
 
 QStringList DescriptionLines();
 
