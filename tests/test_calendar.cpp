@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "codec/panelmodel.h"
 #include "common/errors.h"
 #include "suncalc/calendar.h"
 #include "support/files.h"
@@ -375,4 +376,52 @@ TEST(CalendarCommand, PrintsTheViewAndWritesTheSamePage) {
         EXPECT_EQ(run.code, 2) << b.name;
         EXPECT_FALSE(run.err.isEmpty()) << b.name;
     }
+}
+
+namespace {
+
+const QString kLightPanel = QString::fromUtf8("Освещение-018[000012C0FFEE].pnlx");
+
+// The lighting panel with a place in its fields, as the decoder leaves them.
+codec::PanelModel LightingPanel(double lat, double lon, double zone, double rise, double set,
+                                const QString& season) {
+    codec::PanelModel panel = codec::PanelModel::Load(PanelFixture(kLightPanel));
+    const std::pair<const char*, double> spins[] = {{"RxSpinEdit_Lat", lat},
+                                                    {"RxSpinEdit_Lon", lon},
+                                                    {"RxSpinEdit_Zone", zone},
+                                                    {"RxSpinEdit_Rise", rise},
+                                                    {"RxSpinEdit_Set", set}};
+    for (const auto& [name, value] : spins) {
+        const int i = panel.findByComponentName(name);
+        panel.setSpinMode(i, codec::SpinMode::Float, 2);
+        panel.setSpinValue(i, value);
+    }
+    panel.setText(panel.findByComponentName("MyComboBox_Season"), season);
+    return panel;
+}
+
+}  // namespace
+
+TEST(CalendarPlace, ReadFromTheButtonsPanel) {
+    codec::PanelModel panel = LightingPanel(-33.52, 151.12, 10, -5, 7, "Лето");
+    const int button = panel.findByComponentName("BitBtn_Sun");
+    ASSERT_GE(button, 0);
+    const PanelPlace sydney = ReadPanelPlace(panel, button);
+    EXPECT_DOUBLE_EQ(sydney.latitude, -33.52);
+    EXPECT_DOUBLE_EQ(sydney.longitude, 151.12);
+    EXPECT_EQ(sydney.timeZone, 10);
+    EXPECT_EQ(sydney.season,
+              panel.items(panel.findByComponentName("MyComboBox_Season")).indexOf("Лето"));
+    EXPECT_EQ(sydney.sunriseShift, -5);
+    EXPECT_EQ(sydney.sunsetShift, 7);
+
+    // No season key, a key naming nothing, a key naming a list where a spin field belongs.
+    panel.setHintValue(button, codec::keys::SeasonField, "");
+    panel.setHintValue(button, codec::keys::TimeZoneField, "Нет такого поля");
+    panel.setHintValue(button, codec::keys::LatitudeField, "Сезон");
+    const PanelPlace partial = ReadPanelPlace(panel, button);
+    EXPECT_EQ(partial.season, 0);
+    EXPECT_EQ(partial.timeZone, 0);
+    EXPECT_EQ(partial.latitude, 0);
+    EXPECT_DOUBLE_EQ(partial.longitude, 151.12);
 }

@@ -3,7 +3,9 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <cmath>
 
+#include "codec/panelmodel.h"
 #include "common/errors.h"
 #include "common/regional.h"
 #include "suncalc/coordinates.h"
@@ -318,6 +320,38 @@ htmlpage::Page YearPage(const Table& year) {
         AddRow(page, cells);
     }
     return page;
+}
+
+namespace {
+
+int NamedElement(const codec::PanelModel& panel, int button, const QString& key,
+                 const QStringList& classes) {
+    const int element = panel.FindElementByName(panel.hintValue(button, key));
+    return element >= 0 && classes.contains(panel.className(element)) ? element : -1;
+}
+
+double SpinValue(const codec::PanelModel& panel, int button, const QString& key) {
+    const int element = NamedElement(panel, button, key, {"TRxSpinEdit"});
+    return element < 0 ? 0 : panel.spin(element).value;
+}
+
+}  // namespace
+
+PanelPlace ReadPanelPlace(const codec::PanelModel& panel, int button) {
+    namespace keys = codec::keys;
+    PanelPlace place;
+    place.latitude = SpinValue(panel, button, keys::LatitudeField);
+    place.longitude = SpinValue(panel, button, keys::LongitudeField);
+    place.timeZone = static_cast<int>(std::trunc(SpinValue(panel, button, keys::TimeZoneField)));
+    place.sunriseShift =
+        static_cast<int>(std::trunc(SpinValue(panel, button, keys::SunriseShiftField)));
+    place.sunsetShift =
+        static_cast<int>(std::trunc(SpinValue(panel, button, keys::SunsetShiftField)));
+    const int season = NamedElement(panel, button, keys::SeasonField,
+                                    {"TComboBox", "TMyComboBox", "TrmNewComboBox"});
+    if (season >= 0)
+        place.season = std::max<int>(0, panel.items(season).indexOf(panel.text(season)));
+    return place;
 }
 
 TSunCalcParams ParamsFromPanel(const PanelPlace& place) {

@@ -10,6 +10,10 @@
 #include "reports/htmlpage.h"
 #include "suncalc/suncalc.h"
 
+namespace codec {
+class PanelModel;
+}
+
 namespace suncalendar {
 
 // Colours as integer colour values 0x00BBGGRR.
@@ -86,6 +90,10 @@ struct PanelPlace {
     int sunriseShift = 0;
     int sunsetShift = 0;
 };
+// What a panel's calendar button names: the spin fields and the season list it points to
+// in the panel that holds it (`button` is its element index). A key that is missing, names
+// no element or an element of another kind gives 0.
+PanelPlace ReadPanelPlace(const codec::PanelModel& panel, int button);
 // The calculation inputs for a panel's place (civil twilight at the default -6 degrees).
 TSunCalcParams ParamsFromPanel(const PanelPlace& place);
 
