@@ -225,6 +225,7 @@ TF_SunCalc::TF_SunCalc(const Clock& clock, const QString& programFolder, QWidget
     root->addWidget(clampNote_);
 
     views_ = new QStackedWidget(this);
+    views_->setObjectName("Notebook_Views");
     root->addWidget(views_, 1);
 
     description_ = new QPlainTextEdit(DescriptionLines().join('\n'), views_);
