@@ -64,13 +64,15 @@ protected:
         const double left = area.left() + area.width() * 0.12;
         const double right = area.right() - area.width() * 0.12;
         const double foot = polarDay_ ? horizon - 30 : horizon + band * 2.5;
+        // Control points that put the curve's top exactly at the peak.
+        const double control = (peak - 0.25 * foot) / 0.75;
         QPainterPath path(QPointF(left, foot));
-        path.cubicTo(QPointF(left + (right - left) * 0.2, peak - 10),
-                     QPointF(right - (right - left) * 0.2, peak - 10), QPointF(right, foot));
+        path.cubicTo(QPointF(left + (right - left) * 0.2, control),
+                     QPointF(right - (right - left) * 0.2, control), QPointF(right, foot));
         p.setPen(QPen(QColor("#C08000"), 2, up ? Qt::SolidLine : Qt::DashLine));
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
-        const QPointF sun((left + right) / 2, peak + (up ? 2 : -2));
+        const QPointF sun((left + right) / 2, peak);
         p.setPen(QPen(QColor("#E09000"), 1));
         p.setBrush(QColor(up ? "#FFD040" : "#B09040"));
         p.drawEllipse(sun, 14, 14);
@@ -241,6 +243,9 @@ TF_SunCalc::TF_SunCalc(const Clock& clock, const QString& programFolder, QWidget
     white.setColor(QPalette::Window, Qt::white);
     day->setPalette(white);
     auto* dl = new QGridLayout(day);
+    // Culmination and day length side by side over the middle of the picture.
+    auto* noon = new QHBoxLayout;
+    dl->addLayout(noon, 0, 1, Qt::AlignCenter);
     const QList<DayField> captions = Day(TSunCalcParams{}, QDate(2000, 1, 1)).fields;
     for (int i = 0; i < captions.size(); ++i) {
         auto* value = new QLabel("00:00", day);
@@ -261,7 +266,7 @@ TF_SunCalc::TF_SunCalc(const Clock& clock, const QString& programFolder, QWidget
             dl->addLayout(cell, 1 + i - 4, 2);  // evening on the right
         } else {
             caption->setStyleSheet("color: gray; font-weight: bold");
-            dl->addLayout(cell, 0, i == 8 ? 1 : 2, Qt::AlignCenter);
+            noon->addLayout(cell);
         }
     }
     picture_ = new SunDayPicture(day);
