@@ -13,15 +13,13 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include "app/errorbox.h"
 #include "app/mainwindow.h"
-#include "station/stationcore.h"
-#include "support/manualclock.h"
-#include "support/shell.h"
 #include "app/panelform.h"
 #include "app/stationapp.h"
 #include "app/statuslamp.h"
@@ -32,9 +30,13 @@
 #include "dialogs/dataeditor.h"
 #include "dialogs/senddataconfig.h"
 #include "panelview/panelview.h"
+#include "station/stationcore.h"
 #include "store/dbmanager.h"
+#include "suncalc/window/sunwindow.h"
 #include "support/files.h"
+#include "support/manualclock.h"
 #include "support/packets.h"
+#include "support/shell.h"
 
 namespace {
 
@@ -58,7 +60,9 @@ protected:
         core.reset();
         db.reset();
     }
-    void Tick(const char* timer) { QMetaObject::invokeMethod(Find<QTimer>(main.get(), timer), "timeout"); }
+    void Tick(const char* timer) {
+        QMetaObject::invokeMethod(Find<QTimer>(main.get(), timer), "timeout");
+    }
     void AddPanelObject(const QString& name, const QString& fixture) {
         ASSERT_FALSE(home.addPanel(fixture).isEmpty());
         db->objects().AddObject(name, "0", "Objects/" + fixture, "");
@@ -81,7 +85,8 @@ protected:
     }
     QString LastEvent() const {
         const int n = Find<QListWidget>(main.get(), "EventsSmartList")->count();
-        return n ? Find<QListWidget>(main.get(), "EventsSmartList")->item(n - 1)->text() : QString();
+        return n ? Find<QListWidget>(main.get(), "EventsSmartList")->item(n - 1)->text()
+                 : QString();
     }
 
     TempProgramFolder home;
@@ -176,6 +181,51 @@ TEST_F(PanelActionsTest, LinkJumpsOnlyToAnObjectWithThatSingleDevice) {
     main->HandlePanelEvent(click);
     Tick("Timer_ObjectSelect");
     EXPECT_EQ(tree->currentItem()->text(0), "Насосная одна");
+}
+
+TEST_F(PanelActionsTest, CalendarButtonOpensTheCalendarOnThePanelsPlace) {
+    auto* calendar =
+        main->windows().Register(StationWindow::SunCalc, new TF_SunCalc(clock, home.path()));
+    AddPanelObject("Освещение-018", kLight);
+    PanelForm* form = Show("Освещение-018");
+    ASSERT_NE(form, nullptr);
+    codec::PanelModel& model = form->model();
+    const std::pair<const char*, double> sydney[] = {
+        {"RxSpinEdit_Lat", -33.52}, {"RxSpinEdit_Lon", 151.12}, {"RxSpinEdit_Zone", 10}};
+    for (const auto& [name, value] : sydney) {
+        model.setSpinMode(Element(form, name), codec::SpinMode::Float, 2);
+        model.setSpinValue(Element(form, name), value);
+    }
+    const int button = Element(form, "BitBtn_Sun");
+    ASSERT_GE(button, 0);
+    model.setHintValue(button, codec::keys::SeasonField, "");  // no season: "Зима"
+    auto* sun = qobject_cast<QAbstractButton*>(form->widgetFor(button));
+    ASSERT_NE(sun, nullptr);
+    sun->click();
+
+    EXPECT_TRUE(calendar->isVisible());
+    EXPECT_EQ(Find<QSpinBox>(calendar, "SpinEdit1")->value(), 33);
+    EXPECT_EQ(Find<QSpinBox>(calendar, "SpinEdit2")->value(), 52);
+    EXPECT_EQ(Find<QComboBox>(calendar, "ComboBox1")->currentText(), "ю.ш.");
+    EXPECT_EQ(Find<QSpinBox>(calendar, "SpinEdit3")->value(), 151);
+    EXPECT_EQ(Find<QSpinBox>(calendar, "SpinEdit4")->value(), 12);
+    EXPECT_EQ(Find<QComboBox>(calendar, "ComboBox2")->currentText(), "в.д.");
+    EXPECT_EQ(Find<QSpinBox>(calendar, "SpinEdit5")->value(), 10);
+    EXPECT_EQ(Find<QComboBox>(calendar, "CB_Season")->currentText(), "Зима");
+    auto* month = Find<QTableWidget>(calendar, "SG_Month");
+    EXPECT_TRUE(month->isVisible());
+    const QDate today = clock.Now().date();
+    EXPECT_EQ(month->rowCount(), today.daysInMonth() + 1);
+    EXPECT_EQ(month->item(1, 0)->text(),
+              QDate(today.year(), today.month(), 1).toString("dd.MM.yy"));
+
+    // Pressed again while open: refilled from the panel, back on the month.
+    Find<QPushButton>(calendar, "BitBtn3")->click();
+    model.setSpinValue(Element(form, "RxSpinEdit_Lat"), 55.45);
+    sun->click();
+    EXPECT_EQ(Find<QComboBox>(calendar, "ComboBox1")->currentText(), "с.ш.");
+    EXPECT_EQ(Find<QSpinBox>(calendar, "SpinEdit2")->value(), 45);
+    EXPECT_TRUE(month->isVisible());
 }
 
 TEST_F(PanelActionsTest, DoubleClickOnAnHoursMinutesFieldEditsItsMinutes) {

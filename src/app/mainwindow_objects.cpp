@@ -21,6 +21,8 @@
 #include "panelview/panelview.h"
 #include "station/stationcore.h"
 #include "store/dbmanager.h"
+#include "suncalc/calendar.h"
+#include "suncalc/window/sunwindow.h"
 
 // --- Object tree -------------------------------------------------------------------------
 
@@ -166,8 +168,9 @@ void TF_Main::OnPanelClick(const PanelEvent& e) {
                                                : GetPhoneList(choice == 1);
         core_.SendCommand(command, phones);
     }
-    // "Кнопка SunCalcShow" opens the astronomical calendar (its window is not part of the
-    // shell).
+    if (kind == codec::ElementKind::SunCalcShow)
+        if (auto* calendar = windows_.Get<TF_SunCalc>(StationWindow::SunCalc))
+            calendar->ShowPlace(suncalendar::ReadPanelPlace(form->model(), e.element));
     const QString target = core_.LinkTarget(e.element);
     if (!target.isEmpty()) pendingJumpName_ = target;
 }

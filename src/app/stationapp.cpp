@@ -26,6 +26,7 @@
 #include "station/stationcore.h"
 #include "store/dbmanager.h"
 #include "store/programfiles.h"
+#include "suncalc/window/sunwindow.h"
 
 StationApplication::StationApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -137,4 +138,5 @@ void Station::Start() {
     auto* logObjects =
         windows.Register(StationWindow::SystemLogObjects, new TF_SystemLog_CheckObjects);
     windows.Register(StationWindow::SystemLog, new TF_SystemLog(*core, *logGroups, *logObjects));
+    windows.Register(StationWindow::SunCalc, new TF_SunCalc(d->clock, folder));
 }
