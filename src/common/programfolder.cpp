@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace programfolder {
 namespace {
@@ -15,8 +16,16 @@ QString& Chosen() {
 
 QString Path() {
     if (!Chosen().isEmpty()) return Chosen();
-    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
+    if (QCoreApplication::instance())
+        return DefaultPath(QCoreApplication::applicationDirPath());
     return QDir::currentPath();
+}
+
+QString DefaultPath(const QString& executableFolder) {
+    const QString folder = QDir::cleanPath(executableFolder);
+    if (!folder.startsWith(QStringLiteral("/usr/"))) return folder;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/station");
 }
 
 void SetPath(const QString& folder) { Chosen() = QDir(folder).absolutePath(); }
@@ -45,6 +54,11 @@ bool ApplyHomeArgument(QStringList* arguments, QString* error) {
         SetPath(value);
         arguments->remove(i, count);
         return true;
+    }
+    const QString folder = Path();
+    if (!QDir().mkpath(folder)) {
+        *error = "Не удалось открыть папку программы " + folder;
+        return false;
     }
     return true;
 }
