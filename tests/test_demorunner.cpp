@@ -35,8 +35,8 @@ PanelModel DevicePanel(const QString& templateName, const QString& deviceId) {
         return PanelModel();
     }
     pnlx::PanelFile file;
-    file.root = pnlx::ReadText(QString::fromUtf8(in.readAll()), pnlx::StringStorage::Ansi,
-                               in.fileName());
+    file.root =
+        pnlx::ReadText(QString::fromUtf8(in.readAll()), pnlx::StringStorage::Ansi, in.fileName());
     file.container = pnlx::MakeContainer(pnlx::ContainerForm::Res16, file.root);
     PanelModel panel(std::move(file));
     panel.ReplacePackIDs(QStringLiteral("000000000000"), QStringLiteral("00") + deviceId.mid(2),
@@ -68,7 +68,7 @@ struct Case {
     const char* templateName;
     std::vector<Range> ranges;
     std::vector<Text> texts;
-    std::vector<const char*> faultLamps;  // lit exactly with the alarm
+    std::vector<const char*> faultLamps;    // lit exactly with the alarm
     std::vector<const char*> eveningLamps;  // lit from 18:00 to 06:00
 };
 

@@ -215,14 +215,10 @@ TEST(SerialPortTest, ListedPortsAreDevicesNotPseudoTerminals) {
 // so those come first. Numbers go in numeric order, not text order.
 TEST(SerialPortTest, StableNamesComeFirstThenUsbAcmAndBuiltInPorts) {
     const QStringList machine{
-        "/dev/ttyS10",
-        "/dev/ttyACM0",
-        "/dev/ttyUSB10",
-        "/dev/serial/by-id/usb-SimTech__Incorporated_SimTech_SIM7600-if02-port0",
-        "/dev/ttyS2",
-        "/dev/ttySAC0",
-        "/dev/ttyUSB2",
-        "/dev/serial/by-id/usb-1a86_USB2.0-Serial-if00-port0",
+        "/dev/ttyS10",   "/dev/ttyACM0",
+        "/dev/ttyUSB10", "/dev/serial/by-id/usb-SimTech__Incorporated_SimTech_SIM7600-if02-port0",
+        "/dev/ttyS2",    "/dev/ttySAC0",
+        "/dev/ttyUSB2",  "/dev/serial/by-id/usb-1a86_USB2.0-Serial-if00-port0",
         "/dev/ttyAMA0",
     };
     EXPECT_EQ(OrderSerialPorts(machine),
@@ -257,7 +253,8 @@ TEST(SerialPortTest, APortThatCannotBeOpenedTellsWhy) {
     for (const auto& row : rows) {
         const PortProbe probe = CheckSerialPort(row.name);
         EXPECT_EQ(probe.availability, row.availability) << row.why;
-        EXPECT_TRUE(probe.message.contains(row.says)) << row.why << ": " << probe.message.toStdString();
+        EXPECT_TRUE(probe.message.contains(row.says))
+            << row.why << ": " << probe.message.toStdString();
     }
     holder.close();
     EXPECT_EQ(CheckSerialPort(peer.path()).availability, PortAvailability::Free);
@@ -285,8 +282,8 @@ TEST(SerialPortTest, APortTheUserMayNotOpenSaysWhatToDo) {
         // The probe as the plain user would run it.
         if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) _exit(2);
         const PortProbe probe = CheckSerialPort(QString::fromLocal8Bit(path));
-        const QByteArray text = QByteArray::number(int(probe.availability)) + '\n' +
-                                probe.message.toUtf8();
+        const QByteArray text =
+            QByteArray::number(int(probe.availability)) + '\n' + probe.message.toUtf8();
         const bool written = ::write(out[1], text.constData(), size_t(text.size())) == text.size();
         _exit(written ? 0 : 3);
     }
@@ -303,7 +300,8 @@ TEST(SerialPortTest, APortTheUserMayNotOpenSaysWhatToDo) {
     const QString message = QString::fromUtf8(got.mid(newline + 1));
     for (const char* part : {"Нет прав на порт", "«dialout»", "sudo usermod -aG dialout nobody",
                              "выйдите из системы и войдите снова"})
-        EXPECT_TRUE(message.contains(QString::fromUtf8(part))) << part << "\n" << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(part))) << part << "\n"
+                                                               << message.toStdString();
 }
 
 TEST(SerialPortTest, AModemThatGoesAwayIsSeenAsLost) {

@@ -16,7 +16,8 @@ const QString kLockFile = QStringLiteral("station.lock");
 
 InstanceLock::InstanceLock(const QString& folder) {
     const QString path = QDir(folder).filePath(kLockFile);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         refusal_ = QStringLiteral("Не удалось открыть файл %1: %2")
                        .arg(path, QString::fromLocal8Bit(strerror(errno)));

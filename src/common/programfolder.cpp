@@ -16,8 +16,7 @@ QString& Chosen() {
 
 QString Path() {
     if (!Chosen().isEmpty()) return Chosen();
-    if (QCoreApplication::instance())
-        return DefaultPath(QCoreApplication::applicationDirPath());
+    if (QCoreApplication::instance()) return DefaultPath(QCoreApplication::applicationDirPath());
     return QDir::currentPath();
 }
 
@@ -28,7 +27,9 @@ QString DefaultPath(const QString& executableFolder) {
            QStringLiteral("/station");
 }
 
-void SetPath(const QString& folder) { Chosen() = QDir(folder).absolutePath(); }
+void SetPath(const QString& folder) {
+    Chosen() = QDir(folder).absolutePath();
+}
 
 bool ApplyHomeArgument(QStringList* arguments, QString* error) {
     for (int i = 0; i < arguments->size(); ++i) {
@@ -63,7 +64,9 @@ bool ApplyHomeArgument(QStringList* arguments, QString* error) {
     return true;
 }
 
-QString FilePath(const QString& name) { return Path() + '/' + name; }
+QString FilePath(const QString& name) {
+    return Path() + '/' + name;
+}
 
 QString Resolve(const QString& stored) {
     QString path = stored;
