@@ -63,7 +63,7 @@ TF_About::TF_About(const QString& programFolder, QWidget* parent) : QDialog(pare
     layout->addWidget(about);
     layout->addWidget(developer);
     layout->addWidget(done, 0, Qt::AlignRight);
-    resize(420, 300);
+    resize(420, 330);  // the core line wraps to three lines above the folder line
 }
 
 void TF_About::setProductTitle(const QString& title) {
