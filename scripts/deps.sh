@@ -3,7 +3,7 @@
 # does nothing when they are all present.
 set -euo pipefail
 packages=(
-    build-essential cmake pkg-config git clang-format
+    build-essential cmake pkg-config git clang-format dpkg-dev
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev qt6-charts-dev qt6-translations-l10n
     libsqlite3-dev libxlsxwriter-dev sqlite3
     libgtest-dev libgmock-dev libbenchmark-dev

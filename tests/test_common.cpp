@@ -1,10 +1,13 @@
-// Hex text, the code page, regional formats and INI files.
+// Hex text, the code page, regional formats, INI files, the program folder and its lock.
+#include <QFile>
 #include <QTemporaryDir>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "common/ansi.h"
 #include "common/hextext.h"
 #include "common/inifile.h"
+#include "common/instancelock.h"
 #include "common/programfolder.h"
 #include "common/regional.h"
 #include "support/files.h"
@@ -143,4 +146,46 @@ TEST(CommonProgramFolder, HomeArgumentAndStoredPaths) {
     QStringList bad{"station", "--home"};
     EXPECT_FALSE(programfolder::ApplyHomeArgument(&bad, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// Without --home: a station run from its build folder or unpacked anywhere keeps its files
+// beside itself; one installed under /usr, where it cannot write, uses the user's data folder.
+TEST(CommonProgramFolder, DefaultFolderIsPortableOrTheUsersDataFolder) {
+    QTemporaryDir data;
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const struct {
+        const char* why;
+        QString executableFolder;
+        QString expected;
+    } rows[] = {
+        {"build folder", "/work/station/build/bin", "/work/station/build/bin"},
+        {"portable copy", "/opt/station", "/opt/station"},
+        {"package", "/usr/bin", data.path() + "/station"},
+        {"installed by hand", "/usr/local/bin", data.path() + "/station"},
+        {"a folder merely named like /usr", "/usrdata/station", "/usrdata/station"},
+        {"/usr reached through ..", "/opt/../usr/bin", data.path() + "/station"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(programfolder::DefaultPath(row.executableFolder), row.expected) << row.why;
+    if (saved.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", saved);
+}
+
+TEST(CommonInstanceLock, ASecondStationOnTheFolderIsRefusedUntilTheFirstEnds) {
+    QTemporaryDir home;
+    auto first = std::make_unique<InstanceLock>(home.path());
+    ASSERT_TRUE(first->held()) << first->refusal().toStdString();
+    {
+        const InstanceLock second(home.path());
+        EXPECT_FALSE(second.held());
+        EXPECT_TRUE(second.refusal().contains("Станция уже запущена")) << second.refusal().toStdString();
+        EXPECT_TRUE(second.refusal().contains(home.path()));
+    }
+    QTemporaryDir other;
+    EXPECT_TRUE(InstanceLock(other.path()).held()) << "another folder is another station";
+    first.reset();
+    EXPECT_TRUE(InstanceLock(home.path()).held()) << "free again once the first has ended";
 }

@@ -4,16 +4,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTime>
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "codec/decoder.h"
 #include "codec/panelmodel.h"
+#include "common/instancelock.h"
 #include "events/demofolder.h"
 #include "events/demorunner.h"
 #include "pnlx/panelfile.h"
@@ -32,8 +35,8 @@ PanelModel DevicePanel(const QString& templateName, const QString& deviceId) {
         return PanelModel();
     }
     pnlx::PanelFile file;
-    file.root = pnlx::ReadText(QString::fromUtf8(in.readAll()), pnlx::StringStorage::Ansi,
-                               in.fileName());
+    file.root =
+        pnlx::ReadText(QString::fromUtf8(in.readAll()), pnlx::StringStorage::Ansi, in.fileName());
     file.container = pnlx::MakeContainer(pnlx::ContainerForm::Res16, file.root);
     PanelModel panel(std::move(file));
     panel.ReplacePackIDs(QStringLiteral("000000000000"), QStringLiteral("00") + deviceId.mid(2),
@@ -65,7 +68,7 @@ struct Case {
     const char* templateName;
     std::vector<Range> ranges;
     std::vector<Text> texts;
-    std::vector<const char*> faultLamps;  // lit exactly with the alarm
+    std::vector<const char*> faultLamps;    // lit exactly with the alarm
     std::vector<const char*> eveningLamps;  // lit from 18:00 to 06:00
 };
 
@@ -236,6 +239,39 @@ TEST(DemoFolder, TheStationFillsAnEmptyFolderOnceAndLeavesWhatIsThere) {
     EXPECT_EQ(db.objects().GetObjectNames().size(), 4);
     edited.open(QIODevice::ReadOnly);
     EXPECT_EQ(edited.readAll(), before);
+}
+
+// A second station on a folder that a running one holds says so and ends before it reads
+// or writes anything there; once the first has ended, a start fills the fresh folder with
+// the sounds and the report style sheet.
+TEST(ProgramFolder, ASecondStationIsRefusedAndAFirstStartFillsTheFolder) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    auto runStation = [&] {
+        QProcess station;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        station.setProcessEnvironment(env);
+        station.start(StationPath(), {"--home", home.path(), "--init-only"});
+        EXPECT_TRUE(station.waitForFinished(60000));
+        return std::pair(station.exitCode(), QString::fromUtf8(station.readAllStandardError()));
+    };
+    {
+        const InstanceLock running(home.path());
+        ASSERT_TRUE(running.held());
+        const auto [code, err] = runStation();
+        EXPECT_EQ(code, 1);
+        EXPECT_TRUE(err.contains("Станция уже запущена")) << err.toStdString();
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                  QStringList{"station.lock"})
+            << "DB.ABS, the INI files and the sounds are not touched";
+    }
+    const auto [code, err] = runStation();
+    ASSERT_EQ(code, 0) << err.toStdString();
+    EXPECT_TRUE(QFile::exists(home.filePath("DB.ABS")));
+    for (const char* sound : {"Alarm.wav", "NewData.wav", "DataOut.wav"})
+        EXPECT_GT(QFileInfo(home.filePath(sound)).size(), 0) << sound;
+    EXPECT_GT(QFileInfo(home.filePath("Reports/liststl.css")).size(), 0);
 }
 
 }  // namespace

@@ -183,14 +183,17 @@ TEST(MainOptions, HistoryLimitMovesByTenWithinRangeAndCannotBeTyped) {
     EXPECT_EQ(options.windowTitle(), "Настройки программы");
 }
 
-TEST(About, ShowsTitleCoreAndVersion) {
-    TF_About about;
+TEST(About, ShowsTitleCoreVersionAndTheProgramFolder) {
+    TF_About about("/home/operator/.local/share/station");
     about.setProductTitle("Диспетчерская Водоканала");
     EXPECT_EQ(about.windowTitle(), "О программе");
     EXPECT_EQ(about.StaticText1->text(), "Диспетчерская Водоканала");
     EXPECT_EQ(about.StaticText2->text(),
               "Система дистанционного контроля и управления технологическими процессами ЗИРУ");
     EXPECT_EQ(about.StaticText3->text(), QString(STATION_VERSION));
+    auto* folder = about.findChild<QLabel*>("Label_ProgramFolder");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->text(), "/home/operator/.local/share/station");
 }
 
 TEST(ProgressBar, ShowsMovesAndHidesWhenItsTimerFires) {

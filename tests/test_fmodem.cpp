@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -72,7 +73,9 @@ TEST_F(FModemTest, TheControlsShowTheDefaultsWithTheirCaptionsAndRanges) {
     auto* autoConnect = Find<QCheckBox>("Check_ModemPortAutoConnect");
     EXPECT_EQ(autoConnect->text(), "Автоматическое подключение");
     EXPECT_FALSE(autoConnect->isChecked());
-    EXPECT_EQ(Find<QComboBox>("ComCB_ModemPortName")->currentText(), "COM1");
+    // COM1 is /dev/ttyS0, which a machine may lack: then it shows marked as missing.
+    EXPECT_TRUE(Find<QComboBox>("ComCB_ModemPortName")->currentText().startsWith("COM1"));
+    EXPECT_EQ(link_->Settings().portName, "COM1");
     auto* rate = Find<QComboBox>("ComCB_ModemPortBaudRate");
     EXPECT_EQ(rate->currentText(), "57600");
     EXPECT_EQ(rate->count(), 15);
@@ -114,7 +117,9 @@ TEST_F(FModemTest, TheControlsShowTheFileAndEditsReachTheLinkAtOnce) {
         "[Connect]\r\nPort=COM7\r\nBaudRate=12345\r\n[SMS]\r\nSMSMem=4D45\r\n"
         "[Balans]\r\nCheckMode=1\r\nMask=CEF1F2E0F2EEEA3A20\r\nBLLen=7\r\n");
     Create();
-    EXPECT_EQ(Find<QComboBox>("ComCB_ModemPortName")->currentText(), "COM7");
+    EXPECT_TRUE(Find<QComboBox>("ComCB_ModemPortName")->currentText().startsWith("COM7"))
+        << "marked as missing where the machine has no /dev/ttyS6";
+    EXPECT_EQ(link_->Settings().portName, "COM7");
     EXPECT_EQ(Find<QComboBox>("ComCB_ModemPortBaudRate")->currentText(), "12345")
         << "an unlisted rate shows as read";
     EXPECT_EQ(Find<QComboBox>("CB_SMSMem")->currentText(), "ME");
@@ -158,12 +163,19 @@ TEST_F(FModemTest, TheButtonsConnectAndDisconnect) {
                                   "ComCB_ModemPortBaudRate", "Check_ModemPortDTR",
                                   "Check_ModemPortRTS"};
 
-    // A missing port: reported, and the button is ready again.
+    // A missing port: reported in the journal and to the operator, and the button is ready
+    // again.
     Find<QComboBox>("ComCB_ModemPortName")->setEditText(home_.filePath("ttyGone"));
     connectButton->click();
     EXPECT_EQ(events_, QStringList{linkevent::PortBusy()});
     EXPECT_TRUE(connectButton->isEnabled());
     EXPECT_FALSE(disconnectButton->isEnabled());
+    auto* problem = window_->findChild<QMessageBox*>("MessageBox_PortProblem");
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_TRUE(problem->text().contains(home_.filePath("ttyGone") + " не найден"))
+        << problem->text().toStdString();
+    problem->close();
 
     events_.clear();
     Find<QComboBox>("ComCB_ModemPortName")->setEditText(pty.path());
@@ -185,6 +197,29 @@ TEST_F(FModemTest, TheButtonsConnectAndDisconnect) {
     EXPECT_FALSE(link_->PortOpen());
     for (const char* name : portControls) EXPECT_TRUE(Find<QWidget>(name)->isEnabled()) << name;
     EXPECT_FALSE(disconnectButton->isEnabled());
+}
+
+// A modem unplugged since the last run: its port is shown as missing, not replaced by the
+// first port of the list, and stays the setting until another one is chosen.
+TEST_F(FModemTest, AStoredPortThatIsGoneShowsAsMissing) {
+    SilentPty pty;
+    const QString gone = home_.filePath("usb-Quectel_EC25-if02-port0");
+    WriteConfig("[Connect]\r\nPort=" + gone + "\r\n");
+    Create();
+    window_->show();
+    auto* port = Find<QComboBox>("ComCB_ModemPortName");
+    EXPECT_EQ(port->currentText(), gone + " — нет в системе");
+    EXPECT_EQ(port->currentIndex(), 0);
+    Find<QSpinBox>("Spin_BLLen")->setValue(12);
+    EXPECT_EQ(link_->Settings().portName, gone) << "an edit elsewhere keeps the port";
+
+    // A port that is there (here a pseudo-terminal, typed in) shows as it is.
+    port->setEditText(pty.path());
+    EXPECT_EQ(link_->Settings().portName, pty.path());
+    window_->hide();
+    window_->show();
+    EXPECT_EQ(port->currentText(), pty.path());
+    EXPECT_EQ(port->findText(gone + " — нет в системе"), -1);
 }
 
 TEST_F(FModemTest, ALostPortCanBeGivenUpWhileTheLinkOpensItAgain) {
@@ -295,7 +330,8 @@ TEST_F(FModemTest, DisabledPortButtonsLookDisabled) {
             for (int x = 0; x < image.width(); ++x) {
                 const QColor c = image.pixelColor(x, y);
                 const int main = green ? c.green() : c.red();
-                const int other = green ? std::max(c.red(), c.blue()) : std::max(c.green(), c.blue());
+                const int other =
+                    green ? std::max(c.red(), c.blue()) : std::max(c.green(), c.blue());
                 n += main > 100 && other < 60;
             }
         return n;

@@ -53,7 +53,7 @@ protected:
         main->setConfigPath(ini());
         main->setIconThreadEnabled(false);
         options = main->windows().Register(StationWindow::Options, new TF_MainOptions(&player));
-        about = main->windows().Register(StationWindow::About, new TF_About);
+        about = main->windows().Register(StationWindow::About, new TF_About(home.path()));
         db->DataModuleCreate();
     }
     void TearDown() override {

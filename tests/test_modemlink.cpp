@@ -151,9 +151,10 @@ TEST_F(ModemLinkTest, ABusyOrMissingPortIsReportedAndStaysClosed) {
     const struct {
         const char* why;
         QString port;
+        const char* problem;  // what the operator is told
     } rows[] = {
-        {"port held by another program", pty.path()},
-        {"no such port", home_.filePath("ttyGone")},
+        {"port held by another program", pty.path(), "занят другой программой"},
+        {"no such port", home_.filePath("ttyGone"), "не найден"},
     };
     for (const auto& row : rows) {
         events_.clear();
@@ -168,6 +169,8 @@ TEST_F(ModemLinkTest, ABusyOrMissingPortIsReportedAndStaysClosed) {
         EXPECT_FALSE(link->PortOpen()) << row.why;
         EXPECT_FALSE(link->thread().PortOpen()) << row.why;
         EXPECT_EQ(opened.count(), 0) << row.why;
+        EXPECT_TRUE(link->PortProblem().contains(row.problem))
+            << row.why << ": " << link->PortProblem().toStdString();
     }
 }
 

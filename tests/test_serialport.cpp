@@ -1,8 +1,12 @@
 // PosixSerialPort over real pseudo-terminals: bytes both ways, control lines, locking, names.
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -196,11 +200,108 @@ TEST(SerialPortTest, PortNamesFromWindowsMapToDevices) {
 
 TEST(SerialPortTest, ListedPortsAreDevicesNotPseudoTerminals) {
     PtyPeer peer;
-    const QStringList ports = ListSerialPorts();
-    for (const QString& port : ports) {
-        EXPECT_TRUE(port.startsWith("/dev/")) << port.toStdString();
-        EXPECT_FALSE(port.startsWith("/dev/pts/")) << port.toStdString();
+    const QList<SerialPortChoice> ports = ListSerialPorts();
+    QStringList names;
+    for (const SerialPortChoice& port : ports) {
+        names << port.name;
+        EXPECT_TRUE(port.name.startsWith("/dev/")) << port.name.toStdString();
+        EXPECT_FALSE(port.name.startsWith("/dev/pts/")) << port.name.toStdString();
+        EXPECT_FALSE(port.label.isEmpty()) << port.name.toStdString();
     }
+    EXPECT_EQ(OrderSerialPorts(names), names);
+}
+
+// A USB modem's ttyUSBn changes between plug-ins; its name under /dev/serial/by-id does not,
+// so those come first. Numbers go in numeric order, not text order.
+TEST(SerialPortTest, StableNamesComeFirstThenUsbAcmAndBuiltInPorts) {
+    const QStringList machine{
+        "/dev/ttyS10",   "/dev/ttyACM0",
+        "/dev/ttyUSB10", "/dev/serial/by-id/usb-SimTech__Incorporated_SimTech_SIM7600-if02-port0",
+        "/dev/ttyS2",    "/dev/ttySAC0",
+        "/dev/ttyUSB2",  "/dev/serial/by-id/usb-1a86_USB2.0-Serial-if00-port0",
+        "/dev/ttyAMA0",
+    };
+    EXPECT_EQ(OrderSerialPorts(machine),
+              QStringList({
+                  "/dev/serial/by-id/usb-1a86_USB2.0-Serial-if00-port0",
+                  "/dev/serial/by-id/usb-SimTech__Incorporated_SimTech_SIM7600-if02-port0",
+                  "/dev/ttyUSB2",
+                  "/dev/ttyUSB10",
+                  "/dev/ttyACM0",
+                  "/dev/ttyS2",
+                  "/dev/ttyS10",
+                  "/dev/ttyAMA0",
+                  "/dev/ttySAC0",
+              }));
+}
+
+TEST(SerialPortTest, APortThatCannotBeOpenedTellsWhy) {
+    PtyPeer peer;
+    PosixSerialPort holder;
+    ASSERT_TRUE(holder.open(peer.path(), 57600));
+    QTemporaryDir dir;
+    const struct {
+        const char* why;
+        QString name;
+        PortAvailability availability;
+        const char* says;
+    } rows[] = {
+        {"held by another program", peer.path(), PortAvailability::Busy, "занят другой программой"},
+        {"unplugged", dir.filePath("ttyUSB7"), PortAvailability::Missing, "не найден"},
+        {"no tty", "/dev/null", PortAvailability::NotSerial, "не последовательный порт"},
+    };
+    for (const auto& row : rows) {
+        const PortProbe probe = CheckSerialPort(row.name);
+        EXPECT_EQ(probe.availability, row.availability) << row.why;
+        EXPECT_TRUE(probe.message.contains(row.says))
+            << row.why << ": " << probe.message.toStdString();
+    }
+    holder.close();
+    EXPECT_EQ(CheckSerialPort(peer.path()).availability, PortAvailability::Free);
+    EXPECT_TRUE(CheckSerialPort(peer.path()).message.isEmpty());
+}
+
+// The modem's port belongs to root and the group "dialout"; a user outside the group is
+// told which group to join, with the command, and that it takes a new login.
+TEST(SerialPortTest, APortTheUserMayNotOpenSaysWhatToDo) {
+    if (geteuid() != 0) GTEST_SKIP() << "acting as a plain user needs root";
+    const group* dialout = getgrnam("dialout");
+    const passwd* nobody = getpwnam("nobody");
+    if (!dialout || !nobody) GTEST_SKIP() << "no group dialout or user nobody";
+    PtyPeer peer;
+    const QByteArray path = QFile::encodeName(peer.path());
+    ASSERT_EQ(::chown(path.constData(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(::chmod(path.constData(), 0660), 0);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The probe as the plain user would run it.
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) _exit(2);
+        const PortProbe probe = CheckSerialPort(QString::fromLocal8Bit(path));
+        const QByteArray text =
+            QByteArray::number(int(probe.availability)) + '\n' + probe.message.toUtf8();
+        const bool written = ::write(out[1], text.constData(), size_t(text.size())) == text.size();
+        _exit(written ? 0 : 3);
+    }
+    ::close(out[1]);
+    QByteArray got;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const int newline = got.indexOf('\n');
+    EXPECT_EQ(got.left(newline).toInt(), int(PortAvailability::NoAccess));
+    const QString message = QString::fromUtf8(got.mid(newline + 1));
+    for (const char* part : {"Нет прав на порт", "«dialout»", "sudo usermod -aG dialout nobody",
+                             "выйдите из системы и войдите снова"})
+        EXPECT_TRUE(message.contains(QString::fromUtf8(part))) << part << "\n"
+                                                               << message.toStdString();
 }
 
 TEST(SerialPortTest, AModemThatGoesAwayIsSeenAsLost) {

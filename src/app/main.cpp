@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "app/stationapp.h"
 #include "common/clock.h"
+#include "common/instancelock.h"
 #include "common/programfolder.h"
 #include "events/demofolder.h"
 #include "station/stationcore.h"
@@ -20,6 +21,13 @@ int main(int argc, char** argv) {
     }
     // --init-only: start up (DB.ABS is made when missing) and end at once, without a window.
     const bool initOnly = args.contains("--init-only");
+    // A second station on this folder stops here, before it reads or writes anything in it.
+    const InstanceLock instance(programfolder::Path());
+    if (!instance.held()) {
+        qCritical("%s", qUtf8Printable(instance.refusal()));
+        if (!initOnly) QMessageBox::critical(nullptr, "Ошибка", instance.refusal());
+        return 1;
+    }
     // --demo: a simulated modem with demo controllers instead of the modem on the serial port.
     // Declared before the station so that it ends after the station has closed the port.
     // Reports come every 6 s: the modem needs about 4 s to read one, and a report arriving

@@ -16,13 +16,14 @@
 #include "dialogs/objectconfig.h"
 #include "dialogs/senddataconfig.h"
 #include "modem/modemlink.h"
+#include "modem/modemrequests.h"
 #include "modem/window/fmodem.h"
+#include "reports/htmlpage.h"
 #include "reports/window/systemlogwindow.h"
 #include "service/about.h"
 #include "service/mainoptions.h"
 #include "service/progressbar.h"
 #include "service/sounds.h"
-#include "modem/modemrequests.h"
 #include "station/stationcore.h"
 #include "store/dbmanager.h"
 #include "store/programfiles.h"
@@ -127,13 +128,19 @@ void Station::Start() {
     windows.Register(StationWindow::ObjectConfig, new TF_ObjectConfig(*d->db));
     // ModemConfig.ini, the worker, the automatic connection and balance check.
     RunGuarded([&] { link->Start(); });
+    // An automatic connection that failed: the operator learns why and what to do (join the
+    // port's group, close the program that holds it) without opening the modem window.
+    if (!link->PortProblem().isEmpty()) ShowStationError(link->PortProblem());
     windows.Register(StationWindow::Modem, new TF_Modem(*link));
     windows.Register(StationWindow::SendDataConfig, new TF_SendDataConfig);
     windows.Register(StationWindow::DataEditor, new TF_DataEditor);
+    // A fresh program folder (the user's data folder of an installed station) gets the
+    // shipped sounds and the report style sheet, ready to be replaced by the user's own.
     sounds::InstallDefaultSounds(folder);
+    RunGuarded([&] { htmlpage::InstallStyleSheet(folder + '/' + htmlpage::kReportsFolder); });
     d->player = std::make_unique<SoundPlayer>();
     windows.Register(StationWindow::Options, new TF_MainOptions(d->player.get()));
-    windows.Register(StationWindow::About, new TF_About);
+    windows.Register(StationWindow::About, new TF_About(folder));
     auto* logGroups = windows.Register(StationWindow::SystemLogGroups, new TF_SystemLog_CheckGroup);
     auto* logObjects =
         windows.Register(StationWindow::SystemLogObjects, new TF_SystemLog_CheckObjects);

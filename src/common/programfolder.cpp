@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace programfolder {
 namespace {
@@ -15,11 +16,20 @@ QString& Chosen() {
 
 QString Path() {
     if (!Chosen().isEmpty()) return Chosen();
-    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
+    if (QCoreApplication::instance()) return DefaultPath(QCoreApplication::applicationDirPath());
     return QDir::currentPath();
 }
 
-void SetPath(const QString& folder) { Chosen() = QDir(folder).absolutePath(); }
+QString DefaultPath(const QString& executableFolder) {
+    const QString folder = QDir::cleanPath(executableFolder);
+    if (!folder.startsWith(QStringLiteral("/usr/"))) return folder;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/station");
+}
+
+void SetPath(const QString& folder) {
+    Chosen() = QDir(folder).absolutePath();
+}
 
 bool ApplyHomeArgument(QStringList* arguments, QString* error) {
     for (int i = 0; i < arguments->size(); ++i) {
@@ -46,10 +56,17 @@ bool ApplyHomeArgument(QStringList* arguments, QString* error) {
         arguments->remove(i, count);
         return true;
     }
+    const QString folder = Path();
+    if (!QDir().mkpath(folder)) {
+        *error = "Не удалось открыть папку программы " + folder;
+        return false;
+    }
     return true;
 }
 
-QString FilePath(const QString& name) { return Path() + '/' + name; }
+QString FilePath(const QString& name) {
+    return Path() + '/' + name;
+}
 
 QString Resolve(const QString& stored) {
     QString path = stored;

@@ -6,12 +6,17 @@
 
 namespace programfolder {
 
-// The folder chosen with --home, or the executable's folder when none was chosen.
+// The folder chosen with --home, or DefaultPath() of the executable's folder.
 QString Path();
+// The program folder when no --home is given. A build-folder or portable run keeps its
+// files beside the executable; an installed station (its executable under /usr) cannot
+// write there, so it uses the user's data folder (~/.local/share/station).
+QString DefaultPath(const QString& executableFolder);
 void SetPath(const QString& folder);
 
 // Takes "--home DIR" (or "--home=DIR") out of the argument list and applies it; call
-// before any window or store exists. Returns false with a message when DIR is unusable.
+// before any window or store exists. Without --home the default folder is made when
+// missing. Returns false with a message when the folder is unusable.
 bool ApplyHomeArgument(QStringList* arguments, QString* error);
 
 // A file in the program folder.

@@ -8,6 +8,11 @@ namespace linkevent {
 inline QString PortBusy() {
     return QStringLiteral("Ошибка открытия порта модем. Порт занят другим приложением");
 }
+// Description: " (" + port + ")"; the user may not open the port (ModemLink::PortProblem
+// tells what to do).
+inline QString PortNoAccess() {
+    return QStringLiteral("Нет доступа к порту модема");
+}
 inline QString PortOpened() {
     return QStringLiteral("Порт модема открыт");
 }  // " (" + port + ")"

@@ -175,12 +175,22 @@ void ModemLink::SetSettings(const ModemSettings& settings) {
 bool ModemLink::Connect() {
     if (port_->isOpen()) return true;
     const QString name = settings_.portName.trimmed();
+    const PortProbe probe = CheckSerialPort(name);
+    if (probe.availability == PortAvailability::NoAccess) {
+        portProblem_ = probe.message;
+        thread_->EmitLinkEvent(linkevent::PortNoAccess(),
+                               QStringLiteral(" (") + name + QStringLiteral(")"));
+        return false;
+    }
     // The open can still fail after a good probe (the port vanished or was taken in
     // between): that reads as the same busy port.
-    if (!ProbeSerialPort(name) || !port_->open(name, ModemBaudRate(settings_.baudRate))) {
+    if (probe.availability != PortAvailability::Free ||
+        !port_->open(name, ModemBaudRate(settings_.baudRate))) {
+        portProblem_ = probe.message.isEmpty() ? port_->errorString() : probe.message;
         thread_->EmitLinkEvent(linkevent::PortBusy());
         return false;
     }
+    portProblem_.clear();
     // A pseudo-terminal has no control lines; that is no reason to refuse the port.
     port_->setDtr(settings_.dtr);
     port_->setRts(settings_.rts);
@@ -200,6 +210,10 @@ void ModemLink::Disconnect() {
         throw;
     }
     Q_EMIT portOpenChanged(false);
+}
+
+QString ModemLink::PortProblem() const {
+    return portProblem_;
 }
 
 bool ModemLink::PortOpen() const {

@@ -47,8 +47,12 @@ public:
     // Takes effect at once (the worker, the balance timer); written to the file at the end.
     void SetSettings(const ModemSettings& settings);
 
-    // "Подключить": false, with the link event of a busy port, when the port cannot be opened.
+    // "Подключить": false, with the link event of a busy port (or of a port the user may not
+    // open), when the port cannot be opened.
     bool Connect();
+    // Why the last Connect() failed, for the operator: what is wrong and what to do. Empty
+    // after a successful one.
+    QString PortProblem() const;
     // "Отключить": the close sequence, then "Порт модема закрыт". A receiver's failure in the
     // close sequence is thrown once the port is closed.
     void Disconnect();
@@ -92,6 +96,7 @@ private:
     std::unique_ptr<TModemThread> thread_;
     QTimer* Timer_RefreshBL = nullptr;
     bool started_ = false;
+    QString portProblem_;
 
     // Modem log state: tick of the previous line, truncate at the next file write.
     qint64 DComLogTime = 0;

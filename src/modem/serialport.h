@@ -36,8 +36,22 @@ public:
     std::function<void()> beforeClose;
 };
 
-// Port names of the machine for the settings window's list (/dev/ttyS*, ttyUSB*, ttyACM*...).
-QStringList ListSerialPorts();
+// One entry of the settings window's port list: the name that is stored and opened, and
+// what the list shows for it.
+struct SerialPortChoice {
+    QString name;
+    QString label;
+};
+
+// The machine's serial ports in the order OrderSerialPorts gives. A USB modem's stable name
+// under /dev/serial/by-id/ is labelled with the module's name and the device it leads to
+// now ("Quectel EC25 — ttyUSB2"); every other port by its path.
+QList<SerialPortChoice> ListSerialPorts();
+
+// The order of the port list: the stable names under /dev/serial/by-id/ first (a USB modem's
+// ttyUSBn changes from one plug-in to the next), then /dev/ttyUSB*, /dev/ttyACM*, /dev/ttyS*,
+// then the rest; numbers in numeric order within each.
+QStringList OrderSerialPorts(QStringList names);
 
 // A name carried over from a Windows installation: COMn means /dev/ttyS(n-1); any other
 // name is used as it is.

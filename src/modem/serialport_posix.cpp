@@ -3,7 +3,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -11,12 +13,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -137,9 +140,13 @@ QString SerialDevicePath(const QString& name) {
     return path;
 }
 
-QStringList ListSerialPorts() {
-    // A tty backed by a device driver is a port of this machine; virtual consoles and
-    // pseudo-terminals have no "device" entry.
+namespace {
+
+const QString kByIdFolder = QStringLiteral("/dev/serial/by-id");
+
+// The ttys of the machine backed by a device driver; virtual consoles and pseudo-terminals
+// have no "device" entry.
+QStringList DriverTtys() {
     QStringList ports;
     const QDir sys(QStringLiteral("/sys/class/tty"));
     const QStringList entries = sys.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
@@ -153,23 +160,224 @@ QStringList ListSerialPorts() {
         if (type.open(QIODevice::ReadOnly) && type.readAll().trimmed() == "0") continue;
         if (QFileInfo::exists(path)) ports << path;
     }
-    QCollator collator;
-    collator.setNumericMode(true);
-    std::sort(ports.begin(), ports.end(), collator);
     return ports;
 }
 
-bool ProbeSerialPort(const QString& name) {
-    const QByteArray native = QFile::encodeName(SerialDevicePath(name));
-    if (native.isEmpty()) return false;
-    const int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+QString ReadAttribute(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+// The USB module's own name, from the device above the tty in sysfs ("Quectel EC25");
+// without one, the by-id name stripped of its bus, serial number and interface parts.
+QString ModuleName(const QString& tty, const QString& byIdName) {
+    QDir dir(QFileInfo(QStringLiteral("/sys/class/tty/") + tty + QStringLiteral("/device"))
+                 .canonicalFilePath());
+    for (int up = 0; up < 4 && !dir.isRoot(); ++up, dir.cdUp()) {
+        const QString product = ReadAttribute(dir.filePath(QStringLiteral("product")));
+        if (product.isEmpty()) continue;
+        const QString maker = ReadAttribute(dir.filePath(QStringLiteral("manufacturer")));
+        return maker.isEmpty() || product.contains(maker, Qt::CaseInsensitive)
+                   ? product
+                   : maker + QLatin1Char(' ') + product;
+    }
+    static const QRegularExpression parts(QStringLiteral("^[a-z]+-|-if\\d+(-port\\d+)?$"));
+    QString name = byIdName;
+    name.remove(parts);
+    return name.replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+// 0 stable by-id names, 1 ttyUSB, 2 ttyACM, 3 ttyS, 4 anything else.
+int PortClass(const QString& name) {
+    if (name.startsWith(kByIdFolder + QLatin1Char('/'))) return 0;
+    const QLatin1String prefixes[] = {QLatin1String("/dev/ttyUSB"), QLatin1String("/dev/ttyACM"),
+                                      QLatin1String("/dev/ttyS")};
+    for (int i = 0; i < 3; ++i) {
+        // A number follows: ttyS must not take ttySAC and the like.
+        if (name.startsWith(prefixes[i]) && name.size() > prefixes[i].size() &&
+            name.at(prefixes[i].size()).isDigit())
+            return i + 1;
+    }
+    return 4;
+}
+
+}  // namespace
+
+namespace {
+
+// Text order with runs of digits compared as numbers (ttyUSB2 before ttyUSB10), whatever
+// the locale's collation offers.
+bool NaturalLess(const QString& a, const QString& b) {
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a.at(ei).isDigit()) ++ei;
+            while (ej < b.size() && b.at(ej).isDigit()) ++ej;
+            const qulonglong na = a.mid(i, ei - i).toULongLong();
+            const qulonglong nb = b.mid(j, ej - j).toULongLong();
+            if (na != nb) return na < nb;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (a.at(i) != b.at(j)) return a.at(i) < b.at(j);
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+}  // namespace
+
+QStringList OrderSerialPorts(QStringList names) {
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int ca = PortClass(a), cb = PortClass(b);
+        return ca != cb ? ca < cb : NaturalLess(a, b);
+    });
+    return names;
+}
+
+QList<SerialPortChoice> ListSerialPorts() {
+    QStringList names = DriverTtys();
+    QHash<QString, QString> labels;
+    const QDir byId(kByIdFolder);
+    for (const QFileInfo& link : byId.entryInfoList(QDir::System | QDir::Files)) {
+        const QString target = link.canonicalFilePath();
+        if (target.isEmpty()) continue;
+        const QString tty = QFileInfo(target).fileName();
+        names << link.absoluteFilePath();
+        labels.insert(link.absoluteFilePath(),
+                      ModuleName(tty, link.fileName()) + QStringLiteral(" — ") + tty);
+    }
+    QList<SerialPortChoice> choices;
+    for (const QString& name : OrderSerialPorts(names))
+        choices.append({name, labels.value(name, name)});
+    return choices;
+}
+
+namespace {
+
+QString GroupName(gid_t gid) {
+    const group* g = getgrgid(gid);
+    return g ? QString::fromLocal8Bit(g->gr_name) : QString::number(gid);
+}
+
+// The user is in the group by the system's records, though this session began before:
+// group membership is read at login.
+bool InGroupAfterNextLogin(const passwd* user, gid_t gid) {
+    if (!user) return false;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    if (getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(size_t(count));
+        if (getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0) return false;
+    }
+    groups.resize(size_t(count));
+    return std::find(groups.begin(), groups.end(), gid) != groups.end();
+}
+
+bool ProcessHasGroup(gid_t gid) {
+    if (getegid() == gid) return true;
+    const int count = getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int got = getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
+}
+
+QString NoAccessMessage(const QString& path) {
     struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && isatty(fd);
-    // Another program of ours holds the port with an exclusive lock.
-    if (ok && flock(fd, LOCK_EX | LOCK_NB) != 0) ok = false;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("Нет прав на порт %1.").arg(path);
+    const passwd* user = getpwuid(getuid());
+    const QString userName = user ? QString::fromLocal8Bit(user->pw_name) : QStringLiteral("$USER");
+    const QString group = GroupName(st.st_gid);
+    // Joining the group helps only when the group may read and write and this session is
+    // not in it yet.
+    if ((st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP) || ProcessHasGroup(st.st_gid))
+        return QStringLiteral(
+                   "Нет прав на порт %1: читать и писать в него может только его владелец.\n"
+                   "Попросите администратора дать доступ к порту группе «dialout» (правилом "
+                   "udev) и добавить вас в эту группу.")
+            .arg(path);
+    if (InGroupAfterNextLogin(user, st.st_gid))
+        return QStringLiteral(
+                   "Нет прав на порт %1.\n"
+                   "Пользователь %2 уже добавлен в группу «%3», но этот сеанс начат раньше: "
+                   "выйдите из системы и войдите снова.")
+            .arg(path, userName, group);
+    return QStringLiteral(
+               "Нет прав на порт %1: он доступен только участникам группы «%2».\n"
+               "Добавьте пользователя в эту группу командой\n\n"
+               "    sudo usermod -aG %2 %3\n\n"
+               "затем выйдите из системы и войдите снова: новая группа действует со следующего "
+               "входа.")
+        .arg(path, group, userName);
+}
+
+PortProbe Problem(PortAvailability availability, const QString& path) {
+    switch (availability) {
+        case PortAvailability::Free:
+            return {};
+        case PortAvailability::Missing:
+            return {availability,
+                    QStringLiteral("Порт %1 не найден: модем не подключён или получил другое "
+                                   "имя. Выберите порт в списке (постоянные имена из "
+                                   "/dev/serial/by-id не меняются).")
+                        .arg(path)};
+        case PortAvailability::NoAccess:
+            return {availability, NoAccessMessage(path)};
+        case PortAvailability::Busy:
+            return {availability,
+                    QStringLiteral("Порт %1 занят другой программой (другой станцией, "
+                                   "терминалом, службой ModemManager). Закройте её и "
+                                   "подключитесь снова.")
+                        .arg(path)};
+        case PortAvailability::NotSerial:
+            return {availability, QStringLiteral("%1 не последовательный порт.").arg(path)};
+    }
+    return {};
+}
+
+PortAvailability OpenFailure(int err) {
+    switch (err) {
+        case EACCES:
+        case EPERM:
+            return PortAvailability::NoAccess;
+        case EBUSY:  // held in exclusive mode (TIOCEXCL) by another program
+            return PortAvailability::Busy;
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+        case ENOTDIR:
+            return PortAvailability::Missing;
+        default:
+            return PortAvailability::NotSerial;
+    }
+}
+
+}  // namespace
+
+PortProbe CheckSerialPort(const QString& name) {
+    const QString path = SerialDevicePath(name);
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty()) return Problem(PortAvailability::Missing, name);
+    const int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Problem(OpenFailure(errno), path);
+    struct stat st {};
+    PortAvailability availability = PortAvailability::Free;
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !isatty(fd))
+        availability = PortAvailability::NotSerial;
+    else if (flock(fd, LOCK_EX | LOCK_NB) != 0)  // another program of ours holds it
+        availability = PortAvailability::Busy;
     ::close(fd);
-    return ok;
+    return Problem(availability, path);
+}
+
+bool ProbeSerialPort(const QString& name) {
+    return CheckSerialPort(name).availability == PortAvailability::Free;
 }
 
 PosixSerialPort::~PosixSerialPort() {

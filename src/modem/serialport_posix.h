@@ -45,8 +45,19 @@ private:
     QString error_;
 };
 
+// Why a port can or cannot be opened.
+enum class PortAvailability { Free, Missing, NoAccess, Busy, NotSerial };
+
+struct PortProbe {
+    PortAvailability availability = PortAvailability::Free;
+    // For the operator, in Russian: what is wrong and what to do. Empty when free.
+    QString message;
+};
+
 // Opens the named port for exclusive read and write access as an existing device and
-// closes it again at once: true when the port exists and no other program holds it.
+// closes it again at once, telling why it cannot be used.
+PortProbe CheckSerialPort(const QString& name);
+// CheckSerialPort(name) found the port free.
 bool ProbeSerialPort(const QString& name);
 
 // The device path a port name stands for: MapPortName, then "/dev/" before a bare name.

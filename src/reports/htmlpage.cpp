@@ -92,16 +92,26 @@ QByteArray Page::Bytes() const {
     return bytes;
 }
 
-void Write(const Page& page, const QString& path) {
-    const QDir folder = QFileInfo(path).absoluteDir();
+namespace {
+void MakeFolder(const QDir& folder) {
     if (!folder.exists() && !QDir().mkpath(folder.path()))
         throw StationError(QStringLiteral("Не удалось создать папку «%1»")
                                .arg(QDir::toNativeSeparators(folder.path())));
+}
+}  // namespace
+
+void InstallStyleSheet(const QString& folder) {
+    MakeFolder(QDir(folder));
+    const QString styleSheet = QDir(folder).filePath(kStyleSheetFile);
+    if (!QFileInfo::exists(styleSheet)) WriteFile(styleSheet, StyleSheet());
+}
+
+void Write(const Page& page, const QString& path) {
+    const QDir folder = QFileInfo(path).absoluteDir();
+    MakeFolder(folder);
     WriteFile(path, page.Bytes());
     // The link is relative: the page finds its style sheet in its own folder.
-    const QString styleSheet = folder.filePath(kStyleSheetFile);
-    if (page.linksStyleSheet() && !QFileInfo::exists(styleSheet))
-        WriteFile(styleSheet, StyleSheet());
+    if (page.linksStyleSheet()) InstallStyleSheet(folder.path());
 }
 
 }  // namespace htmlpage

@@ -19,6 +19,12 @@ QStringList InlineStyleRules();
 
 // The shipped style sheet as it is put beside the pages.
 QByteArray StyleSheet();
+// Puts the shipped style sheet into the folder (made when missing) unless one is there: an
+// edited style sheet is kept.
+void InstallStyleSheet(const QString& folder);
+
+// The folder of the report pages in the program folder.
+inline const QString kReportsFolder = QStringLiteral("Reports");
 
 // A page: the head, the opening of the one table, the table's lines as the report adds
 // them, and the tail. Written in Windows-1251 with CR LF line ends.

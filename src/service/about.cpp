@@ -1,6 +1,7 @@
 // About window: the version is read once, when the window is created.
 #include "service/about.h"
 
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,7 +17,7 @@ QString ProgramFileVersion() {
 #endif
 }
 
-TF_About::TF_About(QWidget* parent) : QDialog(parent) {
+TF_About::TF_About(const QString& programFolder, QWidget* parent) : QDialog(parent) {
     setObjectName("F_About");
     setWindowTitle("О программе");
     setModal(true);
@@ -37,6 +38,12 @@ TF_About::TF_About(QWidget* parent) : QDialog(parent) {
     grid->addWidget(StaticText2, 1, 1);
     grid->addWidget(new QLabel("Версия ядра:", about), 2, 0);
     grid->addWidget(StaticText3, 2, 1);
+    auto* folder = new QLabel(QDir::toNativeSeparators(programFolder), about);
+    folder->setObjectName("Label_ProgramFolder");
+    folder->setWordWrap(true);
+    folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(new QLabel("Папка программы:", about), 3, 0);
+    grid->addWidget(folder, 3, 1);
 
     auto* developer = new QGroupBox("Разработчик", this);
     auto* devLayout = new QVBoxLayout(developer);
@@ -56,7 +63,7 @@ TF_About::TF_About(QWidget* parent) : QDialog(parent) {
     layout->addWidget(about);
     layout->addWidget(developer);
     layout->addWidget(done, 0, Qt::AlignRight);
-    resize(420, 300);
+    resize(420, 330);  // the core line wraps to three lines above the folder line
 }
 
 void TF_About::setProductTitle(const QString& title) {

@@ -1,4 +1,5 @@
-// About window F_About: product title, core name, the program's version, developer lines.
+// About window F_About: product title, core name, the program's version, the program folder,
+// developer lines.
 #pragma once
 #include <QDialog>
 
@@ -9,7 +10,8 @@ QString ProgramFileVersion();
 
 class TF_About : public QDialog {
 public:
-    explicit TF_About(QWidget* parent = nullptr);
+    // programFolder is shown so that the user knows where the station keeps its files.
+    explicit TF_About(const QString& programFolder, QWidget* parent = nullptr);
     void setProductTitle(const QString& title);
     QLabel* StaticText1;  // "Продукт:"
     QLabel* StaticText2;  // "Ядро:"

@@ -1,9 +1,12 @@
 // F_Modem: modem settings window over the modem link: settings, connect and disconnect, log.
 #include "modem/window/fmodem.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,8 +25,24 @@
 #include "modem/modemlink.h"
 #include "modem/modemlog.h"
 #include "modem/serialport.h"
+#include "modem/serialport_posix.h"
 
 namespace {
+
+// Shown after a stored port that this machine does not have (now).
+const QString kMissingPort = QStringLiteral(" — нет в системе");
+
+// The port list is read again whenever it drops down: a modem plugged in while the window
+// is open shows up at once.
+class PortComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> beforePopup;
+    void showPopup() override {
+        if (beforePopup) beforePopup();
+        QComboBox::showPopup();
+    }
+};
 
 constexpr int kNarrowWidth = 238;  // settings only
 constexpr int kWideWidth = 800;    // settings and log
@@ -74,11 +93,18 @@ void TF_Modem::buildControls() {
     Check_ModemPortAutoConnect->setObjectName(QStringLiteral("Check_ModemPortAutoConnect"));
     portGrid->addWidget(Check_ModemPortAutoConnect, 0, 0, 1, 3);
     portGrid->addWidget(Caption(QStringLiteral("Порт:"), portGroup), 1, 0);
-    ComCB_ModemPortName = new QComboBox(portGroup);
+    auto* portCombo = new PortComboBox(portGroup);
+    portCombo->beforePopup = [this] {
+        loading_ = true;
+        fillPortList(portName());
+        loading_ = false;
+    };
+    ComCB_ModemPortName = portCombo;
     ComCB_ModemPortName->setObjectName(QStringLiteral("ComCB_ModemPortName"));
-    // Editable: a USB modem or a by-id link may not be in the list of the machine's ports.
+    // Editable: any device path can be typed in (a pseudo-terminal, a link of one's own).
     ComCB_ModemPortName->setEditable(true);
-    ComCB_ModemPortName->addItems(ListSerialPorts());
+    // The stable names are long: the list drops down as wide as they need.
+    ComCB_ModemPortName->view()->setMinimumWidth(360);
     portGrid->addWidget(ComCB_ModemPortName, 1, 1, 1, 2);
     portGrid->addWidget(Caption(QStringLiteral("Скорость:"), portGroup), 2, 0);
     ComCB_ModemPortBaudRate = new QComboBox(portGroup);
@@ -216,10 +242,40 @@ void TF_Modem::buildControls() {
         connect(edit, &QLineEdit::textChanged, this, changed);
 }
 
+void TF_Modem::fillPortList(const QString& current) {
+    ComCB_ModemPortName->clear();
+    for (const SerialPortChoice& port : ListSerialPorts()) {
+        ComCB_ModemPortName->addItem(port.label, port.name);
+        ComCB_ModemPortName->setItemData(ComCB_ModemPortName->count() - 1, port.name,
+                                         Qt::ToolTipRole);
+    }
+    int index = ComCB_ModemPortName->findData(current);
+    // Not silently replaced by the first port of the list: the operator sees that the
+    // modem is not there, and the setting stays until another port is chosen.
+    if (index < 0 && !current.trimmed().isEmpty() &&
+        !QFileInfo::exists(SerialDevicePath(current))) {
+        ComCB_ModemPortName->insertItem(0, current + kMissingPort, current);
+        ComCB_ModemPortName->setItemData(0, QColor(Qt::red), Qt::ForegroundRole);
+        index = 0;
+    }
+    if (index >= 0)
+        ComCB_ModemPortName->setCurrentIndex(index);
+    else
+        ComCB_ModemPortName->setEditText(current);
+    ComCB_ModemPortName->setToolTip(current);
+}
+
+QString TF_Modem::portName() const {
+    const QString text = ComCB_ModemPortName->currentText();
+    const int index = ComCB_ModemPortName->findText(text);
+    const QVariant port = index >= 0 ? ComCB_ModemPortName->itemData(index) : QVariant();
+    return port.isValid() ? port.toString() : text;
+}
+
 ModemSettings TF_Modem::controlSettings() const {
     ModemSettings s = link_.Settings();
     s.autoConnect = Check_ModemPortAutoConnect->isChecked();
-    s.portName = ComCB_ModemPortName->currentText();
+    s.portName = portName();
     s.baudRate = ComCB_ModemPortBaudRate->currentText();
     s.dtr = Check_ModemPortDTR->isChecked();
     s.rts = Check_ModemPortRTS->isChecked();
@@ -242,7 +298,7 @@ void TF_Modem::showSettings() {
     const ModemSettings s = link_.Settings();
     loading_ = true;
     Check_ModemPortAutoConnect->setChecked(s.autoConnect);
-    ComCB_ModemPortName->setEditText(s.portName);
+    fillPortList(s.portName);
     // A rate the list does not hold is shown as read; connecting uses 9600 for it.
     if (ComCB_ModemPortBaudRate->findText(s.baudRate) < 0)
         ComCB_ModemPortBaudRate->addItem(s.baudRate);
@@ -282,7 +338,17 @@ void TF_Modem::runShowingErrors(const std::function<void()>& action) {
 
 void TF_Modem::Btn_ModemPortConnectClick() {
     Btn_ModemPortConnect->setEnabled(false);
-    if (!link_.Connect()) Btn_ModemPortConnect->setEnabled(true);
+    if (link_.Connect()) return;
+    Btn_ModemPortConnect->setEnabled(true);
+    // What to do about it (join the port's group, close the program that holds it); the
+    // journal has the link event. Not modal to the program: the station goes on.
+    if (link_.PortProblem().isEmpty()) return;
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), link_.PortProblem(),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("MessageBox_PortProblem"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->open();
 }
 
 void TF_Modem::Btn_ModemPortDisConnectClick() {

@@ -31,6 +31,10 @@ protected:
 private:
     void buildControls();
     void showSettings();
+    // The machine's ports, the stored one selected; a stored port that is gone stays, marked.
+    void fillPortList(const QString& current);
+    // The port the combo names: an item's port, or the text typed in.
+    QString portName() const;
     ModemSettings controlSettings() const;
     void settingsChanged();
     void setPortControlsOpen(bool open);
