@@ -1,8 +1,8 @@
 // Hex text, the code page, regional formats, INI files, the program folder and its lock.
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
-#include <gtest/gtest.h>
 
 #include "common/ansi.h"
 #include "common/hextext.h"
@@ -34,7 +34,11 @@ TEST(CommonHexText, AnsiToHexWritesUpperCasePairs) {
 }
 
 TEST(CommonHexText, HexToAnsiReadsPairs) {
-    struct Case { const char* name; QString hex; QString text; };
+    struct Case {
+        const char* name;
+        QString hex;
+        QString text;
+    };
     const Case cases[] = {
         {"cyrillic name", "CAEEF2E5EBFCEDE0FF20B931", QString::fromUtf8("Котельная №1")},
         {"lower-case digits read", "cAeE", QString::fromUtf8("Ко")},
@@ -47,25 +51,43 @@ TEST(CommonHexText, HexToAnsiReadsPairs) {
 }
 
 TEST(CommonRegional, FloatGeneralForm) {
-    struct Case { double value; const char* text; };
+    struct Case {
+        double value;
+        const char* text;
+    };
     const Case cases[] = {
-        {0, "0"},           {123.45, "123,45"},   {-3.25, "-3,25"},
-        {2456376.5, "2456376,5"}, {0.1, "0,1"},   {1e20, "1E20"},
-        {1.5e-7, "1,5E-7"}, {0.0001, "0,0001"},   {0.00001, "1E-5"},
-        {123456789012345.0, "123456789012345"},   {1e15, "1E15"},
-        {1.0 / 3.0, "0,333333333333333"},         {100, "100"},
+        {0, "0"},           {123.45, "123,45"},
+        {-3.25, "-3,25"},   {2456376.5, "2456376,5"},
+        {0.1, "0,1"},       {1e20, "1E20"},
+        {1.5e-7, "1,5E-7"}, {0.0001, "0,0001"},
+        {0.00001, "1E-5"},  {123456789012345.0, "123456789012345"},
+        {1e15, "1E15"},     {1.0 / 3.0, "0,333333333333333"},
+        {100, "100"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(regional::FloatToText(c.value), QString::fromUtf8(c.text)) << c.value;
-    struct Fixed { double value; int decimals; const char* text; };
+    struct Fixed {
+        double value;
+        int decimals;
+        const char* text;
+    };
     const Fixed fixed[] = {
-        {12.5, 2, "12,50"},      {0.25, 1, "0,3"},        {1.005, 2, "1,01"},
-        {-0.25, 1, "-0,3"},      {-0.004, 1, "-0,0"},     {9.996, 2, "10,00"},
-        {0, 0, "0"},             {2.5, 0, "3"},           {123456.789, 1, "123456,8"},
-        {0.000123, 5, "0,00012"}, {1e-20, 2, "0,00"},    {55.45, 2, "55,45"},
+        {12.5, 2, "12,50"},
+        {0.25, 1, "0,3"},
+        {1.005, 2, "1,01"},
+        {-0.25, 1, "-0,3"},
+        {-0.004, 1, "-0,0"},
+        {9.996, 2, "10,00"},
+        {0, 0, "0"},
+        {2.5, 0, "3"},
+        {123456.789, 1, "123456,8"},
+        {0.000123, 5, "0,00012"},
+        {1e-20, 2, "0,00"},
+        {55.45, 2, "55,45"},
     };
     for (const Fixed& f : fixed)
-        EXPECT_EQ(regional::FloatToFixed(f.value, f.decimals), f.text) << f.value << " " << f.decimals;
+        EXPECT_EQ(regional::FloatToFixed(f.value, f.decimals), f.text)
+            << f.value << " " << f.decimals;
 }
 
 TEST(CommonRegional, ReadingNumbers) {
@@ -181,7 +203,8 @@ TEST(CommonInstanceLock, ASecondStationOnTheFolderIsRefusedUntilTheFirstEnds) {
     {
         const InstanceLock second(home.path());
         EXPECT_FALSE(second.held());
-        EXPECT_TRUE(second.refusal().contains("Станция уже запущена")) << second.refusal().toStdString();
+        EXPECT_TRUE(second.refusal().contains("Станция уже запущена"))
+            << second.refusal().toStdString();
         EXPECT_TRUE(second.refusal().contains(home.path()));
     }
     QTemporaryDir other;

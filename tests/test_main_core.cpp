@@ -1,6 +1,6 @@
 // Test entry point for core modules: a QCoreApplication, no windows.
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

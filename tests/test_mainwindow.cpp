@@ -17,9 +17,6 @@
 
 #include "app/iconthread.h"
 #include "app/mainwindow.h"
-#include "station/stationcore.h"
-#include "support/manualclock.h"
-#include "support/shell.h"
 #include "app/objecttree.h"
 #include "app/panelform.h"
 #include "app/panelplacement.h"
@@ -31,10 +28,12 @@
 #include "service/about.h"
 #include "service/mainoptions.h"
 #include "service/sounds.h"
+#include "station/stationcore.h"
 #include "store/dbmanager.h"
 #include "support/files.h"
 #include "support/manualclock.h"
 #include "support/packets.h"
+#include "support/shell.h"
 
 namespace {
 
@@ -61,7 +60,9 @@ protected:
         core.reset();
         db.reset();
     }
-    void Tick(const char* timer) { QMetaObject::invokeMethod(Find<QTimer>(main.get(), timer), "timeout"); }
+    void Tick(const char* timer) {
+        QMetaObject::invokeMethod(Find<QTimer>(main.get(), timer), "timeout");
+    }
     QString ini() const { return home.filePath("ProgrammConfig.ini"); }
     QString AddObject(const QString& name, const QString& parent, const QString& file,
                       const QString& devices = QString()) {
@@ -83,7 +84,8 @@ protected:
     }
     QStringList TopLevel() const {
         QStringList out;
-        for (int i = 0; i < Find<QTreeWidget>(main.get(), "Tree_ObjectList")->topLevelItemCount(); ++i)
+        for (int i = 0; i < Find<QTreeWidget>(main.get(), "Tree_ObjectList")->topLevelItemCount();
+             ++i)
             out << Find<QTreeWidget>(main.get(), "Tree_ObjectList")->topLevelItem(i)->text(0);
         return out;
     }
@@ -164,7 +166,8 @@ TEST_F(MainWindowTest, ShellMenuStatusCellsAndReportWithoutObject) {
     };
     for (int i = 0; i < 5; ++i) EXPECT_EQ(statusCell(i)->width(), cell) << i;
     EXPECT_EQ(statusCell(5)->width(), Find<QWidget>(main.get(), "Panel16")->width() - 5 * cell);
-    EXPECT_EQ(CatchMessage([&] { Find<QPushButton>(main.get(), "BitBtn1")->click(); }), "Необходимо выбрать объект");
+    EXPECT_EQ(CatchMessage([&] { Find<QPushButton>(main.get(), "BitBtn1")->click(); }),
+              "Необходимо выбрать объект");
     // The data module's start row reached the recent-events list through the core.
     auto* events = Find<QListWidget>(main.get(), "EventsSmartList");
     ASSERT_EQ(events->count(), 1);
@@ -203,11 +206,14 @@ TEST_F(MainWindowTest, NothingIsCutAtTheMinimumSize) {
 }
 
 TEST_F(MainWindowTest, RecentEventsKeepTheNewestHundredSelected) {
-    for (int i = 1; i <= 101; ++i) Q_EMIT core->journalRowAdded(QString("line %1").arg(i), i % 2 ? 255 : 0);
+    for (int i = 1; i <= 101; ++i)
+        Q_EMIT core->journalRowAdded(QString("line %1").arg(i), i % 2 ? 255 : 0);
     ASSERT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->count(), 100);
     EXPECT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->item(0)->text(), "line 2");
     EXPECT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->currentRow(), 99);
-    EXPECT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->item(99)->data(Qt::UserRole).toInt(), 255);
+    EXPECT_EQ(
+        Find<QListWidget>(main.get(), "EventsSmartList")->item(99)->data(Qt::UserRole).toInt(),
+        255);
 }
 
 TEST_F(MainWindowTest, TreeHangsChildrenUnderParentsOrphansOnTopSorted) {
@@ -220,7 +226,8 @@ TEST_F(MainWindowTest, TreeHangsChildrenUnderParentsOrphansOnTopSorted) {
     main->RefreshObjectList();
     EXPECT_TRUE(Find<QTreeWidget>(main.get(), "Tree_ObjectList")->isEnabled());
     EXPECT_EQ(TopLevel(), QStringList({"Вода", "Котельная", "Сирота"}));
-    QTreeWidgetItem* boiler = FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "Котельная");
+    QTreeWidgetItem* boiler =
+        FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "Котельная");
     ASSERT_EQ(boiler->childCount(), 2);
     EXPECT_EQ(boiler->child(0)->text(0), "Абонент");
     EXPECT_EQ(boiler->child(1)->text(0), "Насосная");
@@ -228,7 +235,8 @@ TEST_F(MainWindowTest, TreeHangsChildrenUnderParentsOrphansOnTopSorted) {
     EXPECT_TRUE(boiler->isExpanded());
 
     // Names of a subtree, of a parent's family and of the whole tree.
-    QTreeWidgetItem* pump = FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "Насосная");
+    QTreeWidgetItem* pump =
+        FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "Насосная");
     QTreeWidgetItem* water = FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "Вода");
     EXPECT_EQ(GetTreeNames(pump, true, true), QStringList({"Насосная", "Узел"}));
     EXPECT_EQ(GetTreeNames(pump, false, true),
@@ -240,7 +248,9 @@ TEST_F(MainWindowTest, TreeHangsChildrenUnderParentsOrphansOnTopSorted) {
     const QString id = db->objects().GetObjectID("Котельная");
     db->objects().UpdateObject(id, "Бойлерная", "0", "", "");
     main->RefreshObjectList();
-    EXPECT_EQ(FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "Бойлерная")->childCount(), 2);
+    EXPECT_EQ(
+        FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "Бойлерная")->childCount(),
+        2);
     // The parent deleted: its children come to the top level.
     db->objects().DeleteObject(db->objects().GetObjectID("Бойлерная"));
     main->RefreshObjectList();
@@ -264,7 +274,8 @@ TEST_F(MainWindowTest, SelectingAnObjectShowsItsPanelFilledFromStoredStates) {
     EXPECT_TRUE(core->shown().ids.contains(kKnsId));
     EXPECT_EQ(core->shown().ids.size(), core->shown().idCounts.size());
     // The object's device list follows the panel file.
-    EXPECT_EQ(db->objects().GetObjectDeviceList("КНС-042"), core->shown().ids.join("\r\n") + "\r\n");
+    EXPECT_EQ(db->objects().GetObjectDeviceList("КНС-042"),
+              core->shown().ids.join("\r\n") + "\r\n");
     // The newest state is decoded into the panel: it no longer reads as designed.
     const codec::PanelModel designed = codec::PanelModel::Load(core->shown().file);
     codec::PanelModel& shown = panel->model();
@@ -299,8 +310,10 @@ TEST_F(MainWindowTest, MissingPanelFileEmptiesPanelAndHistory) {
     EXPECT_TRUE(core->shown().ids.isEmpty());
     EXPECT_EQ(Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItemCount(), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(Find<QWidget>(main.get(), "PNLXWindow")->findChildren<QWidget*>("PanelForm").size(), 0);
-    EXPECT_EQ(CatchMessage([&] { Find<QPushButton>(main.get(), "BitBtn1")->click(); }), "Необходимо выбрать объект");
+    EXPECT_EQ(Find<QWidget>(main.get(), "PNLXWindow")->findChildren<QWidget*>("PanelForm").size(),
+              0);
+    EXPECT_EQ(CatchMessage([&] { Find<QPushButton>(main.get(), "BitBtn1")->click(); }),
+              "Необходимо выбрать объект");
 }
 
 TEST_F(MainWindowTest, UnreadablePanelFileReportsAndLaterLoadsStillWork) {
@@ -318,7 +331,7 @@ TEST_F(MainWindowTest, UnreadablePanelFileReportsAndLaterLoadsStillWork) {
     ASSERT_GT(Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItemCount(), 0);
     auto* tree = Find<QTreeWidget>(main.get(), "Tree_ObjectList");
     ClickRow(tree, FindTreeNode(tree, "Испорченная"));
-    EXPECT_TRUE(TakeErrorBox().contains("испорчен.pnlx")) ;
+    EXPECT_TRUE(TakeErrorBox().contains("испорчен.pnlx"));
     EXPECT_EQ(main->shownPanel(), nullptr);
     EXPECT_EQ(Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItemCount(), 0);
     Select("КНС-042");
@@ -409,10 +422,12 @@ TEST_F(MainWindowTest, IconPassMarksEveryNodeFromTheStore) {
     db->devices().SetDeviceNewDataType("01000000000B", 1);
     db->devices().SetDeviceNewDataType("01000000000C", 2);
     main->RefreshObjectList();
-    TSetObjIconThread pass(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), *db,
-                           [&] { return main->gsmRegistered(); }, clock);
+    TSetObjIconThread pass(
+        Find<QTreeWidget>(main.get(), "Tree_ObjectList"), *db,
+        [&] { return main->gsmRegistered(); }, clock);
     auto icon = [&](const char* name) {
-        return NodeIcon(FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), QString::fromUtf8(name)));
+        return NodeIcon(FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"),
+                                     QString::fromUtf8(name)));
     };
     main->setGSMRegistered(true);
     ASSERT_TRUE(pass.RunPass());
@@ -441,7 +456,8 @@ TEST_F(MainWindowTest, RunningIconThreadPaintsTheTreeAndStopsAtClose) {
     main->setIconThreadEnabled(true);
     main->show();
     ASSERT_NE(main->iconThread(), nullptr);
-    QTreeWidgetItem* node = FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "Пустой");
+    QTreeWidgetItem* node =
+        FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "Пустой");
     ASSERT_NE(node, nullptr);
     // The worker hands its steps to this thread: let them run until the first pass is done.
     // The deadline only guards against a hang; nothing is measured.
@@ -496,7 +512,10 @@ TEST(StationStartUp, DataModuleComesAfterTheMainWindowAndRecordsStartAndExit) {
         ASSERT_NE(main, nullptr);
         EXPECT_TRUE(QFile::exists(home.filePath("DB.ABS")));
         ASSERT_GE(Find<QListWidget>(main, "EventsSmartList")->count(), 1);
-        EXPECT_TRUE(Find<QListWidget>(main, "EventsSmartList")->item(0)->text().contains("Запуск программы"));
+        EXPECT_TRUE(Find<QListWidget>(main, "EventsSmartList")
+                        ->item(0)
+                        ->text()
+                        .contains("Запуск программы"));
         EXPECT_NE(main->windows().Get(StationWindow::Options), nullptr);
         EXPECT_NE(main->windows().Get(StationWindow::About), nullptr);
         EXPECT_NE(main->windows().Get(StationWindow::SendDataConfig), nullptr);

@@ -16,8 +16,6 @@
 
 #include "app/iconthread.h"
 #include "app/mainwindow.h"
-#include "station/stationcore.h"
-#include "support/shell.h"
 #include "app/objecttree.h"
 #include "common/ansi.h"
 #include "common/programfolder.h"
@@ -25,10 +23,12 @@
 #include "modem/linkevents.h"
 #include "service/mainoptions.h"
 #include "service/sounds.h"
+#include "station/stationcore.h"
 #include "store/dbmanager.h"
 #include "support/files.h"
 #include "support/manualclock.h"
 #include "support/packets.h"
+#include "support/shell.h"
 
 namespace {
 
@@ -69,7 +69,9 @@ protected:
         core.reset();
         db.reset();
     }
-    void Tick(const char* timer) { QMetaObject::invokeMethod(Find<QTimer>(main.get(), timer), "timeout"); }
+    void Tick(const char* timer) {
+        QMetaObject::invokeMethod(Find<QTimer>(main.get(), timer), "timeout");
+    }
 
     // A state message arriving one minute after the previous one.
     void Receive(const QString& phone, const QString& id, int status, char fill = '\x35') {
@@ -83,7 +85,9 @@ protected:
         const int n = Find<QListWidget>(main.get(), "EventsSmartList")->count();
         return n ? Find<QListWidget>(main.get(), "EventsSmartList")->item(n - 1) : nullptr;
     }
-    QPushButton* Accept() const { return Find<QWidget>(main.get(), "Panel2")->findChild<QPushButton*>("BitBtn3"); }
+    QPushButton* Accept() const {
+        return Find<QWidget>(main.get(), "Panel2")->findChild<QPushButton*>("BitBtn3");
+    }
     bool BannerShown() const { return Find<QWidget>(main.get(), "Panel2")->isVisible(); }
     QStringList Sounds() const { return player.history(); }
     // What the shown panel's widgets display.
@@ -164,10 +168,13 @@ TEST_F(MainWindowEventsTest, CoreNotificationsReachEveryListener) {
                      [&](const QString& line, int) { first << line; });
     QObject::connect(core.get(), &StationCore::journalRowAdded,
                      [&](const QString& line, int) { second << line; });
-    QObject::connect(core.get(), &StationCore::stateStored,
-                     [&](const QString& id) { stored << id + (db->states().GetStateAt(
-                                                         clock.Now().toString("dd.MM.yyyy HH:mm:ss"),
-                                                         id).isEmpty() ? "" : " stored"); });
+    QObject::connect(core.get(), &StationCore::stateStored, [&](const QString& id) {
+        stored << id + (db->states()
+                                .GetStateAt(clock.Now().toString("dd.MM.yyyy HH:mm:ss"), id)
+                                .isEmpty()
+                            ? ""
+                            : " stored");
+    });
     const int lines = Find<QListWidget>(main.get(), "EventsSmartList")->count();
     Receive(kKnsPhone, kKns, 0x01);
     ASSERT_FALSE(first.isEmpty());
@@ -257,8 +264,10 @@ TEST_F(MainWindowEventsTest, StateOfTheShownObjectRefreshesItsPanelAndHistory) {
     EXPECT_NE(PanelTexts(), before);
     // What it shows is what selecting that history row shows.
     const QStringList fresh = PanelTexts();
-    ClickRow(Find<QTreeWidget>(main.get(), "Tree_HistoryList"), Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItem(0)->child(1));
-    ClickRow(Find<QTreeWidget>(main.get(), "Tree_HistoryList"), Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItem(0)->child(0));
+    ClickRow(Find<QTreeWidget>(main.get(), "Tree_HistoryList"),
+             Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItem(0)->child(1));
+    ClickRow(Find<QTreeWidget>(main.get(), "Tree_HistoryList"),
+             Find<QTreeWidget>(main.get(), "Tree_HistoryList")->topLevelItem(0)->child(0));
     EXPECT_EQ(PanelTexts(), fresh);
 }
 
@@ -277,11 +286,13 @@ TEST_F(MainWindowEventsTest, OlderMessageChangesNeitherTheWindowNorTheMarkers) {
 }
 
 TEST_F(MainWindowEventsTest, NewDataClearTimerClearsTheShownObjectsMarkers) {
-    TSetObjIconThread pass(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), *db, [] { return true; }, clock);
+    TSetObjIconThread pass(
+        Find<QTreeWidget>(main.get(), "Tree_ObjectList"), *db, [] { return true; }, clock);
     Receive(kKnsPhone, kKns, 0x01);
     Receive(kPumpPhone, kPump, 0x03);
     ASSERT_TRUE(pass.RunPass());
-    EXPECT_EQ(NodeIcon(FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "КНС-042")), 5);
+    EXPECT_EQ(NodeIcon(FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "КНС-042")),
+              5);
 
     // Selecting an object with new data starts the timer; a selection change stops it.
     main->SelectObjectListItem("КНС-042");
@@ -298,7 +309,8 @@ TEST_F(MainWindowEventsTest, NewDataClearTimerClearsTheShownObjectsMarkers) {
     EXPECT_EQ(db->devices().GetDeviceNewDataType(kKns), 0);
     EXPECT_EQ(db->devices().GetDeviceNewDataType(kPump), 2);
     ASSERT_TRUE(pass.RunPass());
-    EXPECT_EQ(NodeIcon(FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "КНС-042")), 2);
+    EXPECT_EQ(NodeIcon(FindTreeNode(Find<QTreeWidget>(main.get(), "Tree_ObjectList"), "КНС-042")),
+              2);
 
     // An object without new data does not start it.
     main->SelectObjectListItem("Насосная");
@@ -316,7 +328,10 @@ TEST_F(MainWindowEventsTest, RecentEventsKeepTheNewestHundredLinesSelected) {
     for (int i = 0; i < 103; ++i)
         core->OnModemEvent(linkevent::BalansChecked(), QString(" %1 руб.").arg(i), QString());
     ASSERT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->count(), 100);
-    EXPECT_TRUE(Find<QListWidget>(main.get(), "EventsSmartList")->item(0)->text().contains("Баланс успешно проверен 3 руб."))
+    EXPECT_TRUE(Find<QListWidget>(main.get(), "EventsSmartList")
+                    ->item(0)
+                    ->text()
+                    .contains("Баланс успешно проверен 3 руб."))
         << Find<QListWidget>(main.get(), "EventsSmartList")->item(0)->text().toStdString();
     QListWidgetItem* newest = NewestLine();
     EXPECT_TRUE(newest->text().endsWith(": Баланс успешно проверен 102 руб. "));
@@ -343,8 +358,10 @@ TEST_F(MainWindowEventsTest, RecentEventLinesAreDrawnInTheirColourOnWhite) {
         ASSERT_TRUE(newest->isSelected());
         const QRect line = Find<QListWidget>(main.get(), "EventsSmartList")->visualItemRect(newest);
         ASSERT_EQ(line.height(), 15);
-        const QImage image = Find<QListWidget>(main.get(), "EventsSmartList")->viewport()->grab(line).toImage();
-        const QColor highlight = Find<QListWidget>(main.get(), "EventsSmartList")->palette().highlight().color();
+        const QImage image =
+            Find<QListWidget>(main.get(), "EventsSmartList")->viewport()->grab(line).toImage();
+        const QColor highlight =
+            Find<QListWidget>(main.get(), "EventsSmartList")->palette().highlight().color();
         int ink = 0, highlighted = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
@@ -379,9 +396,11 @@ TEST_F(MainWindowEventsTest, LinkEventsAndCallsReachTheListWithTheirColours) {
         SCOPED_TRACE(row.name);
         const int before = Find<QListWidget>(main.get(), "EventsSmartList")->count();
         core->OnModemEvent(row.event, row.description, row.phone);
-        ASSERT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->count(), before + row.lines.size());
+        ASSERT_EQ(Find<QListWidget>(main.get(), "EventsSmartList")->count(),
+                  before + row.lines.size());
         for (int i = 0; i < row.lines.size(); ++i) {
-            QListWidgetItem* item = Find<QListWidget>(main.get(), "EventsSmartList")->item(before + i);
+            QListWidgetItem* item =
+                Find<QListWidget>(main.get(), "EventsSmartList")->item(before + i);
             EXPECT_EQ(item->text().section(": ", 1), row.lines[i]);
             EXPECT_EQ(item->data(Qt::UserRole).toInt(), row.colours[i]);
         }

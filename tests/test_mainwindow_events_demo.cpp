@@ -15,16 +15,15 @@
 
 #include "app/demomode.h"
 #include "app/mainwindow.h"
-#include "station/stationcore.h"
-#include "support/manualclock.h"
-#include "support/shell.h"
 #include "app/stationapp.h"
 #include "common/clock.h"
-#include "support/shell.h"
 #include "common/inifile.h"
 #include "common/programfolder.h"
+#include "station/stationcore.h"
 #include "support/e2erig.h"
 #include "support/files.h"
+#include "support/manualclock.h"
+#include "support/shell.h"
 
 namespace {
 
@@ -168,15 +167,19 @@ protected:
     int ReadingsDone() const {
         int n = 0;
         for (int i = 0; i < Find<QListWidget>(main, "EventsSmartList")->count(); ++i)
-            n += Find<QListWidget>(main, "EventsSmartList")->item(i)->text().contains(
-                ": Обработка входящих СМС сообщений завершена");
+            n += Find<QListWidget>(main, "EventsSmartList")
+                     ->item(i)
+                     ->text()
+                     .contains(": Обработка входящих СМС сообщений завершена");
         return n;
     }
     int UpdateLines() const {
         int n = 0;
         for (int i = 0; i < Find<QListWidget>(main, "EventsSmartList")->count(); ++i)
-            n += Find<QListWidget>(main, "EventsSmartList")->item(i)->text().endsWith(
-                ": Обновление состояния объекта [КНС-042]");
+            n += Find<QListWidget>(main, "EventsSmartList")
+                     ->item(i)
+                     ->text()
+                     .endsWith(": Обновление состояния объекта [КНС-042]");
         return n;
     }
 

@@ -202,8 +202,8 @@ TEST_F(StoreTest, AReaderSeesTheJournalBesideARunningStationAndWritesNothing) {
     {
         DBManager reader(dir.path(), clock);
         reader.OpenForReading();
-        const QList<EventListRow> rows = reader.journal().LoadEventList(
-            {}, {}, "21.03.2024 00:00:00", "21.03.2024 23:59:59");
+        const QList<EventListRow> rows =
+            reader.journal().LoadEventList({}, {}, "21.03.2024 00:00:00", "21.03.2024 23:59:59");
         ASSERT_EQ(rows.size(), 2);
         EXPECT_EQ(rows[0].name, "Запуск программы");
         EXPECT_EQ(rows[1].name, "Проверка связи");

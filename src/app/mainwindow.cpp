@@ -162,7 +162,8 @@ TF_Main::TF_Main(StationCore& core, Clock& clock) : core_(core), clock_(clock), 
 
 void TF_Main::BindCore() {
     connect(&core_, &StationCore::journalRowAdded, this, &TF_Main::AddRecentEvent);
-    connect(&core_, &StationCore::objectListChanged, this, Guarded([this] { RefreshObjectList(); }));
+    connect(&core_, &StationCore::objectListChanged, this,
+            Guarded([this] { RefreshObjectList(); }));
     connect(&core_, &StationCore::objectSelectionRequested, this,
             Guarded([this](const QString& name) { SelectObjectListItem(name); }));
     connect(&core_, &StationCore::shownObjectChanged, this,
@@ -176,7 +177,8 @@ void TF_Main::BindCore() {
     connect(&core_, &StationCore::alarmRaised, this, &TF_Main::ShowAlarmBanner);
     connect(&core_, &StationCore::alarmAcknowledged, this, &TF_Main::AlarmAccepted);
     connect(&core_, &StationCore::soundRequested, this, &TF_Main::PlaySound);
-    connect(&core_, &StationCore::errorReported, this, [](const QString& text) { ShowStationError(text); });
+    connect(&core_, &StationCore::errorReported, this,
+            [](const QString& text) { ShowStationError(text); });
     connect(&core_, &StationCore::progressChanged, this,
             [this](int position, int maximum, const QString& caption, int delay) {
                 if (auto* p = windows_.Get<TF_ProgressBar>(StationWindow::Progress))
@@ -209,7 +211,8 @@ void TF_Main::BuildMenu() {
             action->setObjectName(e->name);
             const StationWindow window = e->window;
             if (e->opens == Modal)
-                connect(action, &QAction::triggered, this, Guarded([this, window] { ShowModal(window); }));
+                connect(action, &QAction::triggered, this,
+                        Guarded([this, window] { ShowModal(window); }));
             else if (e->opens == Modeless)
                 connect(action, &QAction::triggered, this,
                         Guarded([this, window] { ShowModeless(window); }));
@@ -217,25 +220,25 @@ void TF_Main::BuildMenu() {
         return menu;
     };
     // The object entries are bound by BindObjectCommands.
-    addMenu("Объект", {Entry{"actionAdd", "Добавить", StationWindow::ObjectAdd, Nothing},
-                       Entry{"actionProperties", "Свойства", StationWindow::ObjectConfig, Nothing},
-                       std::nullopt,
-                       Entry{"actionWorkReport", "Отчёт по работе", StationWindow::Count, Nothing},
-                       std::nullopt,
-                       Entry{"actionDelete", "Удалить", StationWindow::Count, Nothing}});
+    addMenu(
+        "Объект",
+        {Entry{"actionAdd", "Добавить", StationWindow::ObjectAdd, Nothing},
+         Entry{"actionProperties", "Свойства", StationWindow::ObjectConfig, Nothing}, std::nullopt,
+         Entry{"actionWorkReport", "Отчёт по работе", StationWindow::Count, Nothing}, std::nullopt,
+         Entry{"actionDelete", "Удалить", StationWindow::Count, Nothing}});
     addMenu("Настройки",
             {Entry{"actionModemSettings", "Настройки подключения модема", StationWindow::Modem,
                    Modeless},
              std::nullopt,
              Entry{"actionOptions", "Настройки приложения", StationWindow::Options, Modal}});
-    addMenu("Инструменты",
-            {Entry{"actionSystemLog", "Лог работы системы", StationWindow::SystemLog, Modeless},
-             std::nullopt,
-             Entry{"actionServisBD", "Обслуживание базы данных", StationWindow::ServisBD,
-                   Modeless}});
-    addMenu("Справка", {Entry{"actionHelp", "Вызов справки", StationWindow::Count, Nothing},
-                        std::nullopt,
-                        Entry{"actionAbout", "О программе", StationWindow::About, Modal}});
+    addMenu(
+        "Инструменты",
+        {Entry{"actionSystemLog", "Лог работы системы", StationWindow::SystemLog, Modeless},
+         std::nullopt,
+         Entry{"actionServisBD", "Обслуживание базы данных", StationWindow::ServisBD, Modeless}});
+    addMenu("Справка",
+            {Entry{"actionHelp", "Вызов справки", StationWindow::Count, Nothing}, std::nullopt,
+             Entry{"actionAbout", "О программе", StationWindow::About, Modal}});
     findChild<QAction*>("actionHelp")->setEnabled(false);
 }
 
@@ -259,7 +262,8 @@ QWidget* TF_Main::BuildTopBar() {
     auto* BitBtn_ObjectProp = ToolButton("Свойства объекта", "BitBtn_ObjectProp", strip);
     auto* BitBtn1 = ToolButton("Отчёт по объекту", "BitBtn1", strip);
     auto* BitBtn2 = ToolButton("Подключение", "BitBtn2", strip);
-    auto* Label1 = new QLabel("<a href=\"log\" style=\"color:#0000FF\">Лог работы системы:</a>", strip);
+    auto* Label1 =
+        new QLabel("<a href=\"log\" style=\"color:#0000FF\">Лог работы системы:</a>", strip);
     Label1->setObjectName("Label1");
     Label1->setCursor(Qt::PointingHandCursor);
     stripLayout->addWidget(BitBtn4);

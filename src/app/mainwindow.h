@@ -135,7 +135,7 @@ private:
     QSplitter* leftSplitter;
     QSplitter* mainSplitter;
     QListWidget* EventsSmartList;
-    QWidget* Panel2;  // alarm banner
+    QWidget* Panel2;   // alarm banner
     QWidget* Panel16;  // status bar
     QList<QWidget*> statusCells_;
     StatusLamp* CL_ModemConnect;

@@ -66,8 +66,8 @@ void TF_Main::ShowShownObject(bool fillHistory) {
         Tree_HistoryList->clear();
         return;
     }
-    PanelForm* form = PanelForm::Create(shown.model, PNLXWindow,
-                                        [this](PanelEvent& e) { HandlePanelEvent(e); });
+    PanelForm* form =
+        PanelForm::Create(shown.model, PNLXWindow, [this](PanelEvent& e) { HandlePanelEvent(e); });
     connect(form->view(), &panelview::PanelView::revertRequested, this,
             Guarded([this](int element) { core_.RevertEdit(element); }));
     PlacePanel(form);
@@ -164,8 +164,8 @@ void TF_Main::OnPanelClick(const PanelEvent& e) {
             target->exec();
             choice = target->choice();
         }
-        const QStringList phones = choice == 0 ? QStringList{core_.DevicePhoneOf(e.element)}
-                                               : GetPhoneList(choice == 1);
+        const QStringList phones =
+            choice == 0 ? QStringList{core_.DevicePhoneOf(e.element)} : GetPhoneList(choice == 1);
         core_.SendCommand(command, phones);
     }
     if (kind == codec::ElementKind::SunCalcShow)

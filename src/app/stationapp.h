@@ -16,7 +16,6 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-
 // SIGTERM and SIGINT close `window` as the operator's close does (a desktop logout sends
 // SIGTERM). The handler only writes to a pipe; the close runs on the UI thread.
 void CloseOnTerminationSignals(QWidget* window);

@@ -32,7 +32,8 @@ QString HexToAnsi(const QString& hex) {
     for (qsizetype i = 0; i < pairs; ++i) {
         int hi = HexDigitValue(hex[2 * i]);
         int lo = HexDigitValue(hex[2 * i + 1]);
-        out[i] = (hi < 0 || lo < 0) ? QChar(' ') : ansi::ToChar(static_cast<unsigned char>(hi * 16 + lo));
+        out[i] = (hi < 0 || lo < 0) ? QChar(' ')
+                                    : ansi::ToChar(static_cast<unsigned char>(hi * 16 + lo));
     }
     return text;
 }

@@ -56,8 +56,7 @@ const IniFile::Line* IniFile::findLine(const QString& section, const QString& ke
     return nullptr;
 }
 
-QString IniFile::readString(const QString& section, const QString& key,
-                            const QString& def) const {
+QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
     const Line* l = findLine(section, key);
     if (!l) return def;
     QString v = l->value.trimmed();
@@ -76,7 +75,9 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
     return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
-bool IniFile::sectionExists(const QString& section) const { return findSection(section); }
+bool IniFile::sectionExists(const QString& section) const {
+    return findSection(section);
+}
 
 bool IniFile::valueExists(const QString& section, const QString& key) const {
     return findLine(section, key);

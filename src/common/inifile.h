@@ -44,7 +44,7 @@ private:
         QString raw;    // the line as read, for lines without a key
     };
     struct Section {
-        QString name;        // as written in the file; empty for lines before any header
+        QString name;  // as written in the file; empty for lines before any header
         bool hasHeader = false;
         std::vector<Line> lines;
     };

@@ -8,12 +8,22 @@
 
 namespace regional {
 
-QChar DecimalSeparator() { return ','; }
-QChar DateSeparator() { return '.'; }
-QChar TimeSeparator() { return ':'; }
+QChar DecimalSeparator() {
+    return ',';
+}
+QChar DateSeparator() {
+    return '.';
+}
+QChar TimeSeparator() {
+    return ':';
+}
 
-QString FormatDate(const QDate& date) { return date.toString("dd.MM.yyyy"); }
-QString FormatTime(const QTime& time) { return time.toString("HH:mm:ss"); }
+QString FormatDate(const QDate& date) {
+    return date.toString("dd.MM.yyyy");
+}
+QString FormatTime(const QTime& time) {
+    return time.toString("HH:mm:ss");
+}
 QString FormatDateTime(const QDateTime& moment) {
     return moment.toString("dd.MM.yyyy HH:mm:ss");
 }
@@ -122,12 +132,13 @@ QString FloatToFixed(double value, int decimals) {
     const bool negative = mantissa.startsWith('-');
     if (negative) mantissa.remove(0, 1);
     QString digits = mantissa.remove('.');  // 15 digits, value = 0.digits x 10^(exponent+1)
-    int pointPos = exponent + 1;             // digits before the decimal point
+    int pointPos = exponent + 1;            // digits before the decimal point
     if (pointPos < 0) {
         digits = QString(-pointPos, '0') + digits;
         pointPos = 0;
     }
-    if (digits.size() < pointPos + decimals + 1) digits += QString(pointPos + decimals + 1 - digits.size(), '0');
+    if (digits.size() < pointPos + decimals + 1)
+        digits += QString(pointPos + decimals + 1 - digits.size(), '0');
     // Keep pointPos + decimals digits, round on the next one.
     QString kept = digits.left(pointPos + decimals);
     if (digits[pointPos + decimals].unicode() >= '5') {
@@ -155,11 +166,17 @@ bool TryTextToFloat(const QString& text, double* value) {
     QString plain;
     if (i < n && (t[i] == '+' || t[i] == '-')) plain += t[i++];
     int mantissaDigits = 0;
-    while (i < n && t[i].isDigit() && t[i].unicode() < 128) { plain += t[i++]; ++mantissaDigits; }
+    while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
+        plain += t[i++];
+        ++mantissaDigits;
+    }
     if (i < n && t[i] == DecimalSeparator()) {
         plain += '.';
         ++i;
-        while (i < n && t[i].isDigit() && t[i].unicode() < 128) { plain += t[i++]; ++mantissaDigits; }
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
+            plain += t[i++];
+            ++mantissaDigits;
+        }
     }
     if (mantissaDigits == 0) return false;
     if (i < n && (t[i] == 'e' || t[i] == 'E')) {
@@ -167,7 +184,10 @@ bool TryTextToFloat(const QString& text, double* value) {
         ++i;
         if (i < n && (t[i] == '+' || t[i] == '-')) plain += t[i++];
         int expDigits = 0;
-        while (i < n && t[i].isDigit() && t[i].unicode() < 128) { plain += t[i++]; ++expDigits; }
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
+            plain += t[i++];
+            ++expDigits;
+        }
         if (expDigits == 0) return false;
     }
     if (i != n) return false;

@@ -13,10 +13,10 @@ QChar DecimalSeparator();  // ','
 QChar DateSeparator();     // '.'
 QChar TimeSeparator();     // ':'
 
-QString FormatDate(const QDate& date);              // 21.03.2013
-QString FormatTime(const QTime& time);              // 07:05:09
-QString FormatDateTime(const QDateTime& moment);    // 21.03.2013 07:05:09
-QString FormatHistoryTime(const QDateTime& moment); // 21.03.13 07:05:09
+QString FormatDate(const QDate& date);               // 21.03.2013
+QString FormatTime(const QTime& time);               // 07:05:09
+QString FormatDateTime(const QDateTime& moment);     // 21.03.2013 07:05:09
+QString FormatHistoryTime(const QDateTime& moment);  // 21.03.13 07:05:09
 
 // Accept day.month.year with a four- or two-digit year (two-digit years fall in the
 // hundred years around today, as the target's date conversion does), times as H:mm or

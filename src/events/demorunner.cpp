@@ -104,7 +104,7 @@ QString PumpCabinetData(int round, int salt, bool alarm) {
     o.setBit(1, 3, alarm);
     o.setBit(1, 8, true);
     o.put(2, alarm ? 0x06 : 0x01, 1);  // Авария / Автоматический
-    o.put(3, 0x01, 1);                  // working, not waiting (05 would light "Ожидание")
+    o.put(3, 0x01, 1);                 // working, not waiting (05 would light "Ожидание")
     o.put(4, Drift(round, salt, 35, 45), 2);  // 0,35–0,45 MPa
     o.put(6, Drift(round, salt + 1, 150, 250), 2);
     o.put(8, 1234 * 60 + 10 + 25 * quint32(std::max(round, 0)), 4);

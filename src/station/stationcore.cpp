@@ -111,8 +111,8 @@ void StationCore::LoadShownModel(const QString& file) {
 }
 
 bool StationCore::ShowObject(const QString& objectName) {
-    const QString file =
-        FindPanelFile(db_.objects().GetObjectPNLXFile(db_.objects().GetObjectID(objectName)), folder_);
+    const QString file = FindPanelFile(
+        db_.objects().GetObjectPNLXFile(db_.objects().GetObjectID(objectName)), folder_);
     shown_ = ShownObject();
     if (file.isEmpty()) {
         Q_EMIT shownObjectChanged();
@@ -199,8 +199,8 @@ QString StationCore::ElementPackID(int element) const {
 void StationCore::RingObject(int element) {
     if (!shown_.isShown()) return;
     const QString phone = db_.devices().GetDevicePhone(ElementPackID(element));
-    db_.journal().AddEvent(QStringLiteral("Опрос объекта"), kOperatorGroup, shown_.objectName, QString(),
-                 QString(), 0);
+    db_.journal().AddEvent(QStringLiteral("Опрос объекта"), kOperatorGroup, shown_.objectName,
+                           QString(), QString(), 0);
     modem_.VCConnect(phone);
 }
 
@@ -208,7 +208,7 @@ QString StationCore::PrepareCommand(int element) {
     if (!shown_.isShown()) return {};
     const QString name = shown_.model->hintValue(element, codec::keys::ElementName);
     db_.journal().AddEvent(QStringLiteral("Выполнение команды \"") + name + '"', kOperatorGroup,
-                 shown_.objectName, QString(), QString(), 0);
+                           shown_.objectName, QString(), QString(), 0);
     const QString command = codec::EncodeCommand(*shown_.model, element);
     if (!name.isEmpty()) {
         for (const int editor : shown_.model->editedElements())

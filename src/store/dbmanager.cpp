@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 
-
 #include "common/errors.h"
 #include "store/sqlite.h"
 

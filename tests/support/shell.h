@@ -5,11 +5,11 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QTreeWidget>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QTreeWidget>
 #include <functional>
 #include <utility>
 

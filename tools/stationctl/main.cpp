@@ -1,11 +1,11 @@
 // stationctl entry point: dispatches to the registered sub-commands.
 #include <QApplication>
 #include <QCoreApplication>
-#include <memory>
 #include <QTextStream>
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <memory>
 
 #include "command.h"
 
@@ -16,7 +16,9 @@ static std::map<QString, Command>& Registry() {
     return commands;
 }
 
-Registrar::Registrar(Command command) { Registry()[command.name] = std::move(command); }
+Registrar::Registrar(Command command) {
+    Registry()[command.name] = std::move(command);
+}
 
 void Out(const QString& line) {
     std::fputs((line + '\n').toUtf8().constData(), stdout);
