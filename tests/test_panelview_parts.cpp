@@ -90,7 +90,7 @@ TEST(VclFont, WindowsFontsAreDrawnWithMetricCompatibleFaces) {
     };
     const Row rows[] = {
         {"Tahoma", "Tahoma"},
-        {"MS Sans Serif", "MS Sans Serif"},
+        {"MS Sans Serif", "Tahoma"},  // the dialog face Windows itself puts in its place
         {"Arial", "Liberation Sans"},
         {"Times New Roman", "Liberation Serif"},
         {"Courier New", "Liberation Mono"},
@@ -101,7 +101,7 @@ TEST(VclFont, WindowsFontsAreDrawnWithMetricCompatibleFaces) {
         const QFont mapped = vcl::ApplyFont(vcl::DefaultFont(), vcl::FontSpec{r.windowsName});
         EXPECT_EQ(QFontInfo(mapped).family(), r.face);
     }
-    EXPECT_EQ(QFontInfo(vcl::DefaultFont()).family(), "MS Sans Serif");
+    EXPECT_EQ(QFontInfo(vcl::DefaultFont()).family(), "Tahoma");
 }
 
 QByteArray Encoded(const QImage& image, const char* format) {

@@ -8,11 +8,12 @@ namespace vcl {
 
 namespace {
 
-// Wine's metric-compatible Tahoma and MS Sans Serif (Debian's fonts-wine) lie outside the
-// font folders the system searches; the program loads them itself, once.
+// Wine's metric-compatible Tahoma (Debian's fonts-wine) lies outside the font folders the
+// system searches; the program loads it itself, once. Wine's MS Sans Serif is left out: its
+// bitmap strikes draw "и" like a Latin "u" and "TM" as one sign.
 void LoadWineFonts() {
     static const bool loaded = [] {
-        for (const char* file : {"tahoma.ttf", "tahomabd.ttf", "ms_sans_serif.ttf"}) {
+        for (const char* file : {"tahoma.ttf", "tahomabd.ttf"}) {
             const QString path = QStringLiteral("/usr/share/wine/fonts/") + QLatin1String(file);
             if (QFile::exists(path)) QFontDatabase::addApplicationFont(path);
         }
@@ -32,7 +33,7 @@ QStringList FamiliesFor(const QString& windowsName) {
     if (n == "tahoma") return {"Tahoma", "DejaVu Sans Condensed", "DejaVu Sans"};
     if (n.isEmpty() || n == "ms sans serif" || n == "microsoft sans serif" || n == "ms shell dlg" ||
         n == "ms shell dlg 2")
-        return {"MS Sans Serif", "Tahoma", "DejaVu Sans Condensed", "DejaVu Sans"};
+        return {"Tahoma", "DejaVu Sans Condensed", "DejaVu Sans"};
     // DejaVu Sans comes from the face Verdana's proportions were matched by.
     if (n == "verdana") return {"DejaVu Sans"};
     if (n == "segoe ui") return {"DejaVu Sans Condensed", "DejaVu Sans"};
