@@ -14,20 +14,6 @@ namespace codec {
 
 namespace {
 
-bool IsEditorKind(ElementKind kind) {
-    switch (kind) {
-        case ElementKind::HexDataEditor:
-        case ElementKind::IntDataEditor:
-        case ElementKind::FloatDataEditor:
-        case ElementKind::CoordDataEditor:
-        case ElementKind::BinDataEditor:
-        case ElementKind::ListDataEditor:
-            return true;
-        default:
-            return false;
-    }
-}
-
 int ClampBytes(qint64 v) {
     return static_cast<int>(std::clamp<qint64>(v, -1000000, 1000000));
 }
@@ -125,7 +111,7 @@ EncodedCommand EncodeCommandDetailed(const PanelModel& panel, int button) {
         if (!panel.isControl(index)) CheckElementClass(panel, index);
         if (name.isEmpty() || panel.hintValue(index, keys::ButtonName) != name) continue;
         const ElementKind kind = panel.kind(index);
-        if (!IsEditorKind(kind)) continue;
+        if (!IsReceivingEditor(kind)) continue;
         CheckElementClass(panel, index);
 
         // Byte 0 would push the text in front of everything written so far and shift the

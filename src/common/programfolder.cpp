@@ -77,4 +77,13 @@ QString Resolve(const QString& stored) {
     return Path() + '/' + path;
 }
 
+QString FindFile(const QString& stored, const QString& folder) {
+    if (stored.trimmed().isEmpty()) return {};
+    const QString path = QString(stored).replace('\\', '/');
+    if (QFileInfo(path).isFile()) return path;
+    if (!QDir::isRelativePath(path)) return {};
+    const QString joined = folder + '/' + path;
+    return QFileInfo(joined).isFile() ? joined : QString();
+}
+
 }  // namespace programfolder

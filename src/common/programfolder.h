@@ -25,5 +25,8 @@ QString FilePath(const QString& name);
 // A path the station stored: "\" reads as "/"; tried as given first, then joined to the
 // program folder. Returns the first that exists, else the joined form.
 QString Resolve(const QString& stored);
+// The file a stored path names in `folder`: "\" reads as "/", tried as given, then (when
+// relative) joined to the folder. Empty when neither is a file.
+QString FindFile(const QString& stored, const QString& folder);
 
 }  // namespace programfolder

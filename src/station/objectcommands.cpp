@@ -10,6 +10,7 @@
 
 #include "codec/panelmodel.h"
 #include "common/errors.h"
+#include "common/programfolder.h"
 #include "store/dbmanager.h"
 
 namespace {
@@ -82,13 +83,7 @@ QString ObjectCommands::StoredPanelPath(const QString& chosen) const {
 }
 
 QString ObjectCommands::FindPanelFile(const QString& path) const {
-    if (path.trimmed().isEmpty()) return {};
-    // Paths stored on Windows use "\".
-    const QString asGiven = QString(path).replace('\\', '/');
-    if (QFileInfo(asGiven).isFile()) return asGiven;
-    if (!QDir::isRelativePath(asGiven)) return {};
-    const QString joined = db_.ProgramFolder() + '/' + asGiven;
-    return QFileInfo(joined).isFile() ? joined : QString();
+    return programfolder::FindFile(path, db_.ProgramFolder());
 }
 
 QList<DeviceRow> ObjectCommands::ReadPanelDevices(const QString& path) const {

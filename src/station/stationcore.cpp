@@ -1,8 +1,6 @@
 // The station core: shown object, operator commands, receivers of the modem link.
 #include "station/stationcore.h"
 
-#include <QFileInfo>
-
 #include "codec/decoder.h"
 #include "codec/elementmeta.h"
 #include "codec/encoder.h"
@@ -17,16 +15,6 @@
 namespace {
 const QString kOperatorGroup = QStringLiteral("Действие оператора");
 const QString kLinkYes = QStringLiteral("да");
-
-// A stored panel path as given, else joined to the program folder; empty when neither is a file.
-QString FindPanelFile(const QString& stored, const QString& folder) {
-    if (stored.isEmpty()) return {};
-    const QString asGiven = QString(stored).replace('\\', '/');
-    if (QFileInfo(asGiven).isFile()) return asGiven;
-    const QString joined = folder + '/' + asGiven;
-    if (QFileInfo(joined).isFile()) return joined;
-    return {};
-}
 }  // namespace
 
 StationCore::StationCore(DBManager& db, ModemRequests& modem, const QString& programFolder,
@@ -111,7 +99,7 @@ void StationCore::LoadShownModel(const QString& file) {
 }
 
 bool StationCore::ShowObject(const QString& objectName) {
-    const QString file = FindPanelFile(
+    const QString file = programfolder::FindFile(
         db_.objects().GetObjectPNLXFile(db_.objects().GetObjectID(objectName)), folder_);
     shown_ = ShownObject();
     if (file.isEmpty()) {

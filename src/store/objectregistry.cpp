@@ -1,11 +1,10 @@
 // The object operations of the registry.
 #include "store/objectregistry.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
 
 #include "common/hextext.h"
+#include "common/programfolder.h"
 #include "store/bindvalue.h"
 #include "store/deviceregistry.h"
 #include "store/sqlite.h"
@@ -102,12 +101,7 @@ bool ObjectRegistry::ObjectPNLXFileExists(const QString& name) const {
 }
 
 bool PanelFileExists(const QString& storedPath, const QString& programFolder) {
-    if (storedPath.isEmpty()) return false;
-    // Paths stored on Windows use "\".
-    QString path = storedPath;
-    path.replace('\\', '/');
-    if (QFileInfo(path).isFile()) return true;
-    return QDir::isRelativePath(path) && QFileInfo(programFolder + '/' + path).isFile();
+    return !programfolder::FindFile(storedPath, programFolder).isEmpty();
 }
 
 QString ObjectRegistry::GetObjectDeviceList(const QString& name) const {

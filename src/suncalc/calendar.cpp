@@ -358,12 +358,7 @@ TSunCalcParams ParamsFromPanel(const PanelPlace& place) {
     TSunCalcParams p;
     const PanelCoordinate lat = SplitPanelCoordinate(place.latitude);
     const PanelCoordinate lon = SplitPanelCoordinate(place.longitude);
-    p.LatDeg = lat.degrees;
-    p.LatMin = lat.minutes;
-    p.LatSign = lat.sign;
-    p.LonDeg = lon.degrees;
-    p.LonMin = lon.minutes;
-    p.LonSign = lon.sign;
+    SetPlace(p, lat, lon);
     p.TimeZone = place.timeZone;
     p.Season = place.season;
     p.SunOnShift = place.sunriseShift;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <cmath>
 
+#include "suncalc/suncalc.h"
+
 PanelCoordinate SplitPanelCoordinate(double value) {
     PanelCoordinate c;
     const double magnitude = std::fabs(value);
@@ -25,4 +27,14 @@ bool ParsePanelCoordinate(const QString& text, PanelCoordinate* coordinate) {
     // "-0.13" is 0 deg 13' south: the sign of the text decides, also for zero degrees.
     if (t.startsWith('-')) coordinate->sign = -1;
     return true;
+}
+
+void SetPlace(TSunCalcParams& params, const PanelCoordinate& latitude,
+              const PanelCoordinate& longitude) {
+    params.LatDeg = latitude.degrees;
+    params.LatMin = latitude.minutes;
+    params.LatSign = latitude.sign;
+    params.LonDeg = longitude.degrees;
+    params.LonMin = longitude.minutes;
+    params.LonSign = longitude.sign;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 class QString;
+struct TSunCalcParams;
 
 struct PanelCoordinate {
     int degrees = 0;
@@ -14,3 +15,7 @@ PanelCoordinate SplitPanelCoordinate(double value);
 
 // Reads "55.45", "-33,52" (point or comma); false when the text is not a number.
 bool ParsePanelCoordinate(const QString& text, PanelCoordinate* coordinate);
+
+// Puts a latitude and a longitude into the calculation's parameters.
+void SetPlace(TSunCalcParams& params, const PanelCoordinate& latitude,
+              const PanelCoordinate& longitude);

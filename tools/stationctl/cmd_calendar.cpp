@@ -57,12 +57,7 @@ int RunCalendar(const QStringList& args) {
         return Fail("Неверная широта: " + options["--lat"]);
     if (!ParsePanelCoordinate(options["--lon"], &lon))
         return Fail("Неверная долгота: " + options["--lon"]);
-    p.LatDeg = lat.degrees;
-    p.LatMin = lat.minutes;
-    p.LatSign = lat.sign;
-    p.LonDeg = lon.degrees;
-    p.LonMin = lon.minutes;
-    p.LonSign = lon.sign;
+    SetPlace(p, lat, lon);
     const auto tz = ReadInt(options["--tz"]);
     if (!tz || *tz < -12 || *tz > 14)
         return Fail("Часовой пояс должен быть целым числом от -12 до 14");

@@ -45,12 +45,7 @@ int RunSun(const QStringList& args) {
         return Fail("Неверная широта: " + options["--lat"]);
     if (!ParsePanelCoordinate(options["--lon"], &lon))
         return Fail("Неверная долгота: " + options["--lon"]);
-    p.LatDeg = lat.degrees;
-    p.LatMin = lat.minutes;
-    p.LatSign = lat.sign;
-    p.LonDeg = lon.degrees;
-    p.LonMin = lon.minutes;
-    p.LonSign = lon.sign;
+    SetPlace(p, lat, lon);
     if (!ReadInt(options["--tz"], &p.TimeZone) || p.TimeZone < -12 || p.TimeZone > 14)
         return Fail("Часовой пояс должен быть целым числом от -12 до 14");
     if (!ReadInt(options["--season"], &p.Season) || (p.Season != 0 && p.Season != 1))
