@@ -79,16 +79,23 @@ void ReportMedian(benchmark::State& state, std::vector<double> samples) {
     state.counters["max_ms"] = samples.back();
 }
 
-// One idle round with the link up: time between two "AT+CREG?" of the worker.
-void BM_IdleRound(benchmark::State& state) {
-    Simulator sim;
-    Link link;
+// The simulator in the benchmark's timing (module-like or not) and the link registered on it;
+// false, with the benchmark skipped, when that fails.
+bool BringUp(benchmark::State& state, Simulator& sim, Link& link) {
     if (sim.path().isEmpty() || !MakeModuleLike(sim, state.range(0)) ||
         !link.port.open(sim.path(), 57600) ||
         !ServeUntil([&] { return link.events.contains(linkevent::Registered()); })) {
         state.SkipWithError("link did not come up");
-        return;
+        return false;
     }
+    return true;
+}
+
+// One idle round with the link up: time between two "AT+CREG?" of the worker.
+void BM_IdleRound(benchmark::State& state) {
+    Simulator sim;
+    Link link;
+    if (!BringUp(state, sim, link)) return;
     std::vector<double> samples;
     for (auto _ : state) {
         const size_t seen = link.registrationQueries.size();
@@ -114,12 +121,7 @@ BENCHMARK(BM_IdleRound)
 void BM_MessageDelivery(benchmark::State& state) {
     Simulator sim;
     Link link;
-    if (sim.path().isEmpty() || !MakeModuleLike(sim, state.range(0)) ||
-        !link.port.open(sim.path(), 57600) ||
-        !ServeUntil([&] { return link.events.contains(linkevent::Registered()); })) {
-        state.SkipWithError("link did not come up");
-        return;
-    }
+    if (!BringUp(state, sim, link)) return;
     std::vector<double> samples;
     int iteration = 0;
     for (auto _ : state) {
@@ -163,12 +165,7 @@ BENCHMARK(BM_MessageDelivery)
 void BM_Burst(benchmark::State& state) {
     Simulator sim;
     Link link;
-    if (sim.path().isEmpty() || !MakeModuleLike(sim, state.range(0)) ||
-        !link.port.open(sim.path(), 57600) ||
-        !ServeUntil([&] { return link.events.contains(linkevent::Registered()); })) {
-        state.SkipWithError("link did not come up");
-        return;
-    }
+    if (!BringUp(state, sim, link)) return;
     constexpr int kMessages = 20;
     double perMinute = 0;
     for (auto _ : state) {
