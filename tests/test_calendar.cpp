@@ -11,29 +11,16 @@
 #include "suncalc/calendar.h"
 #include "support/files.h"
 #include "support/printers.h"
+#include "support/sunplace.h"
 #include "support/tools.h"
 
 using namespace suncalendar;
 
 namespace {
 
-TSunCalcParams Place(int latDeg, int latMin, int latSign, int lonDeg, int lonMin, int lonSign,
-                     int timeZone, int season) {
-    TSunCalcParams p;
-    p.LatDeg = latDeg;
-    p.LatMin = latMin;
-    p.LatSign = latSign;
-    p.LonDeg = lonDeg;
-    p.LonMin = lonMin;
-    p.LonSign = lonSign;
-    p.TimeZone = timeZone;
-    p.Season = season;
-    return p;
-}
-
-const TSunCalcParams kMoscow = Place(55, 45, 1, 37, 37, 1, 3, 1);
-const TSunCalcParams kMurmansk = Place(68, 58, 1, 33, 5, 1, 3, 0);
-const TSunCalcParams kNorthPole = Place(90, 0, 1, 0, 0, 1, 0, 0);
+const TSunCalcParams kMoscow = SunPlace(55, 45, 1, 37, 37, 1, 3, 1);
+const TSunCalcParams kMurmansk = SunPlace(68, 58, 1, 33, 5, 1, 3, 0);
+const TSunCalcParams kNorthPole = SunPlace(90, 0, 1, 0, 0, 1, 0, 0);
 
 // Solar position by the NOAA series (a different method from the station's), giving the
 // clock minute at which the Sun's centre reaches `zenith` degrees, morning (-1) or evening
@@ -239,10 +226,10 @@ TEST(CalendarPlace, BeyondThePoleOrTheAntimeridianIsClampedAndSaid) {
         const char* noteHas;
     };
     const Case cases[] = {
-        {"90 deg 30 min north", Place(90, 30, 1, 37, 37, 1, 3, 1), 90, 0, 37, 37, "полюса"},
-        {"90 deg 60 min south", Place(90, 60, -1, 0, 0, 1, 0, 0), 90, 0, 0, 0, "полюса"},
-        {"180 deg 15 min west", Place(55, 45, 1, 180, 15, -1, 3, 1), 55, 45, 180, 0, "180° 00'"},
-        {"89 deg 60 min stays", Place(89, 60, 1, 179, 60, 1, 0, 0), 89, 60, 179, 60, ""},
+        {"90 deg 30 min north", SunPlace(90, 30, 1, 37, 37, 1, 3, 1), 90, 0, 37, 37, "полюса"},
+        {"90 deg 60 min south", SunPlace(90, 60, -1, 0, 0, 1, 0, 0), 90, 0, 0, 0, "полюса"},
+        {"180 deg 15 min west", SunPlace(55, 45, 1, 180, 15, -1, 3, 1), 55, 45, 180, 0, "180° 00'"},
+        {"89 deg 60 min stays", SunPlace(89, 60, 1, 179, 60, 1, 0, 0), 89, 60, 179, 60, ""},
     };
     for (const Case& c : cases) {
         const ClampedPlace clamped = ClampPlace(c.place);

@@ -7,30 +7,14 @@
 #include "suncalc/coordinates.h"
 #include "suncalc/suncalc.h"
 #include "support/printers.h"
+#include "support/sunplace.h"
 #include "support/tools.h"
 
 namespace {
 
-TSunCalcParams Place(int latDeg, int latMin, int latSign, int lonDeg, int lonMin, int lonSign,
-                     int timeZone, int season, int year, int month, int day) {
-    TSunCalcParams p;
-    p.LatDeg = latDeg;
-    p.LatMin = latMin;
-    p.LatSign = latSign;
-    p.LonDeg = lonDeg;
-    p.LonMin = lonMin;
-    p.LonSign = lonSign;
-    p.TimeZone = timeZone;
-    p.Season = season;
-    p.Year = year;
-    p.Month = month;
-    p.Day = day;
-    return p;
-}
-
 // Moscow, 55 deg 45' N 37 deg 37' E, winter zone 3 + summer hour.
 TSunCalcParams Moscow(int year, int month, int day) {
-    return Place(55, 45, 1, 37, 37, 1, 3, 1, year, month, day);
+    return SunPlace(55, 45, 1, 37, 37, 1, 3, 1, year, month, day);
 }
 
 QStringList Fields(const TSunCalcResult& r) {
@@ -92,17 +76,17 @@ TEST(SunCalc, WorkedDaysAroundTheWorld) {
          Lines({"Астрономические сумерки всю ночь!", "Навигационные сумерки всю ночь !",
                 "Сумеречная ночь!"})},
         {"Sydney in June, southern winter",
-         Place(33, 52, -1, 151, 12, 1, 10, 0, 2013, 6, 21),
+         SunPlace(33, 52, -1, 151, 12, 1, 10, 0, 2013, 6, 21),
          {"2456464,5 ( 172 )", "07:00", "16:54", "09:54", "11:57", "06:32", "17:22", "28", "06:01",
           "17:53", "05:31", "18:23"},
          {}},
         {"Quito on the equator, western longitude",
-         Place(0, 13, -1, 78, 31, -1, -5, 0, 2013, 12, 21),
+         SunPlace(0, 13, -1, 78, 31, -1, -5, 0, 2013, 12, 21),
          {"2456647,5 ( 355 )", "06:08", "18:16", "12:08", "12:12", "05:46", "18:38", "22", "05:19",
           "19:05", "04:53", "19:31"},
          {}},
         {"beyond the polar circle in winter the Sun only grazes up at noon",
-         Place(67, 0, 1, 33, 5, 1, 3, 0, 2013, 12, 21),
+         SunPlace(67, 0, 1, 33, 5, 1, 3, 0, 2013, 12, 21),
          {"2456647,5 ( 355 )", "12:00", "13:32", "01:32", "12:46", "09:53", "15:39", "127", "08:31",
           "17:01", "07:23", "18:09"},
          Lines({"Белый сумеречный день!"})},
@@ -147,18 +131,19 @@ TEST(SunCalc, PolarNightAndDayStopTheCalculation) {
         const char* sunOff;
     };
     const Case cases[] = {
-        {"Murmansk at the winter solstice", Place(68, 58, 1, 33, 5, 1, 3, 0, 2013, 12, 21),
+        {"Murmansk at the winter solstice", SunPlace(68, 58, 1, 33, 5, 1, 3, 0, 2013, 12, 21),
          "Полярная ночь!", "Не восходит", "--:--"},
-        {"Murmansk at the summer solstice", Place(68, 58, 1, 33, 5, 1, 3, 0, 2013, 6, 21),
+        {"Murmansk at the summer solstice", SunPlace(68, 58, 1, 33, 5, 1, 3, 0, 2013, 6, 21),
          "Полярный день!", "--:--", "Не заходит"},
-        {"southern polar night in June", Place(70, 0, -1, 0, 0, 1, 0, 0, 2013, 6, 21),
+        {"southern polar night in June", SunPlace(70, 0, -1, 0, 0, 1, 0, 0, 2013, 6, 21),
          "Полярная ночь!", "Не восходит", "--:--"},
         // The morning still has a sunrise, the evening no sunset: the first polar day.
-        {"sunset angle impossible, Sun stays up", Place(66, 30, 1, 0, 0, 1, 3, 0, 2013, 6, 6),
+        {"sunset angle impossible, Sun stays up", SunPlace(66, 30, 1, 0, 0, 1, 3, 0, 2013, 6, 6),
          "Полярный день!", "--:--", "Не заходит"},
         // The morning Sun grazes the horizon, by evening it stays under it.
-        {"sunset angle impossible, Sun stays down", Place(67, 30, 1, 90, 0, 1, 3, 0, 2013, 12, 17),
-         "Полярная ночь!", "Не восходит", "--:--"},
+        {"sunset angle impossible, Sun stays down",
+         SunPlace(67, 30, 1, 90, 0, 1, 3, 0, 2013, 12, 17), "Полярная ночь!", "Не восходит",
+         "--:--"},
     };
     for (const Case& c : cases) {
         QStringList report;
@@ -174,17 +159,17 @@ TEST(SunCalc, PolarNightAndDayStopTheCalculation) {
             << c.name;
     }
     // The day before the first polar day still has both events.
-    const TSunCalcResult before = CalcSun(Place(66, 30, 1, 0, 0, 1, 3, 0, 2013, 6, 5));
+    const TSunCalcResult before = CalcSun(SunPlace(66, 30, 1, 0, 0, 1, 3, 0, 2013, 6, 5));
     EXPECT_EQ(before.SunOnTime, "03:25");
     EXPECT_EQ(before.SunOffTime, "02:39");
 }
 
 TEST(SunCalc, ClockTimesRoundToTheNearestMinuteAndWrapAtMidnight) {
     // Unrounded sunrise 5 h 59.72 min local.
-    EXPECT_EQ(CalcSun(Place(32, 6, 1, 30, 0, 1, 3, 0, 2013, 7, 7)).SunOnTime, "06:00");
+    EXPECT_EQ(CalcSun(SunPlace(32, 6, 1, 30, 0, 1, 3, 0, 2013, 7, 7)).SunOnTime, "06:00");
     // Astronomical twilight begins exactly at local midnight (sunrise 01:32, 92 minutes
     // of twilight); the hour value comes out a hair below zero and must not read 24:00.
-    const TSunCalcResult r = CalcSun(Place(30, 0, 1, 100, 0, 1, 3, 0, 2013, 7, 21));
+    const TSunCalcResult r = CalcSun(SunPlace(30, 0, 1, 100, 0, 1, 3, 0, 2013, 7, 21));
     EXPECT_EQ(r.ATwOn, "00:00");
     // A sunset after local midnight: the day length runs over midnight, not negative.
     struct Case {
@@ -194,9 +179,9 @@ TEST(SunCalc, ClockTimesRoundToTheNearestMinuteAndWrapAtMidnight) {
         const char* dayLen;
     };
     const Case cases[] = {
-        {"Reykjavik on summer time", Place(64, 8, 1, 21, 56, -1, 0, 1, 2013, 6, 10), "00:51",
+        {"Reykjavik on summer time", SunPlace(64, 8, 1, 21, 56, -1, 0, 1, 2013, 6, 10), "00:51",
          "20:47"},
-        {"Arkhangelsk at midsummer", Place(64, 33, 1, 40, 32, 1, 3, 1, 2013, 6, 21), "00:06",
+        {"Arkhangelsk at midsummer", SunPlace(64, 33, 1, 40, 32, 1, 3, 1, 2013, 6, 21), "00:06",
          "21:32"},
     };
     for (const Case& c : cases) {
@@ -221,7 +206,7 @@ TEST(SunCalc, ShiftsMoveOnlyTheShownSunriseAndSunset) {
         {"shift of more than a day", 1440 * 3 + 1, -1440 * 2 - 1, "23:32", "11:44"},
     };
     for (const Case& c : cases) {
-        TSunCalcParams p = Place(55, 45, 1, 37, 37, 1, -4, 0, 2013, 3, 21);
+        TSunCalcParams p = SunPlace(55, 45, 1, 37, 37, 1, -4, 0, 2013, 3, 21);
         p.SunOnShift = c.onShift;
         p.SunOffShift = c.offShift;
         QStringList report;
@@ -274,8 +259,8 @@ TEST(SunCalc, WhiteNightsWithoutAnyTwilight) {
         TSunCalcParams params;
     };
     const Case cases[] = {
-        {"Arkhangelsk in June", Place(64, 33, 1, 40, 32, 1, 3, 1, 2013, 6, 21)},
-        {"same latitude south in December", Place(64, 33, -1, 40, 32, 1, 3, 1, 2013, 12, 21)},
+        {"Arkhangelsk in June", SunPlace(64, 33, 1, 40, 32, 1, 3, 1, 2013, 6, 21)},
+        {"same latitude south in December", SunPlace(64, 33, -1, 40, 32, 1, 3, 1, 2013, 12, 21)},
     };
     for (const Case& c : cases) {
         QStringList report;
@@ -300,7 +285,7 @@ TEST(SunCalc, SunriseAzimuthAtTheGrazingLimit) {
     // At 67 deg N in December the plain-horizon formula has no solution (|sin d / cos f| > 1);
     // the Sun comes up at the south point.
     QStringList report;
-    CalcSun(Place(67, 0, 1, 33, 5, 1, 3, 0, 2013, 12, 21), &report);
+    CalcSun(SunPlace(67, 0, 1, 33, 5, 1, 3, 0, 2013, 12, 21), &report);
     EXPECT_TRUE(report.contains(QString::fromUtf8("Азимут восхода 180 град")));
     EXPECT_TRUE(report.contains(QString::fromUtf8("Склонение Солнца -23,44 град")));
 }
