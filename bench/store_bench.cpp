@@ -25,6 +25,7 @@
 #include "common/hextext.h"
 #include "store/dbmanager.h"
 #include "store/sqlite.h"
+#include "support/oldtables.h"
 
 namespace {
 
@@ -67,16 +68,7 @@ void Generate(const QString& folder, int states) {
     sqlite::Database db;
     db.Open(folder + "/DB.ABS");
     db.Exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-    db.Exec(
-        "CREATE TABLE Objects (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, "
-        "ParentID INTEGER DEFAULT 0, PNLXFile TEXT, DeviceList TEXT);"
-        "CREATE TABLE Devices (ID TEXT PRIMARY KEY NOT NULL, GSMPhone TEXT, ZigBeeDH TEXT, "
-        "ZigBeeDL TEXT, RS485Adr TEXT, DeviceState INTEGER DEFAULT 0, SvCheckDateTime TEXT, "
-        "SvCheckInterval INTEGER DEFAULT 0, NewDataType INTEGER DEFAULT 0);"
-        "CREATE TABLE States (ID INTEGER PRIMARY KEY, DeviceID TEXT, StateDateTime TEXT, "
-        "State TEXT, DeviceState INTEGER);"
-        "CREATE TABLE Events (ID INTEGER PRIMARY KEY, EventDateTime TEXT, EventName TEXT, "
-        "EventGroup TEXT, EventRecColor INTEGER, ObjectID INTEGER);");
+    db.Exec(kTablesWithoutIndexes);
     QRandomGenerator random(2024);
     sqlite::Transaction t(db);
     {

@@ -20,6 +20,7 @@
 #include "store/sqlite.h"
 #include "store/storetime.h"
 #include "support/manualclock.h"
+#include "support/oldtables.h"
 #include "support/writeblock.h"
 
 namespace {
@@ -1146,16 +1147,7 @@ TEST_F(StoreTest, AFileWithoutLookupIndexesIsIndexedOnceAndAnswersAsBefore) {
         // time order, many sharing a time.
         sqlite::Database raw;
         raw.Open(DbPath());
-        raw.Exec(
-            "CREATE TABLE Objects (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, "
-            "ParentID INTEGER DEFAULT 0, PNLXFile TEXT, DeviceList TEXT);"
-            "CREATE TABLE Devices (ID TEXT PRIMARY KEY NOT NULL, GSMPhone TEXT, ZigBeeDH TEXT, "
-            "ZigBeeDL TEXT, RS485Adr TEXT, DeviceState INTEGER DEFAULT 0, SvCheckDateTime TEXT, "
-            "SvCheckInterval INTEGER DEFAULT 0, NewDataType INTEGER DEFAULT 0);"
-            "CREATE TABLE States (ID INTEGER PRIMARY KEY, DeviceID TEXT, StateDateTime TEXT, "
-            "State TEXT, DeviceState INTEGER);"
-            "CREATE TABLE Events (ID INTEGER PRIMARY KEY, EventDateTime TEXT, EventName TEXT, "
-            "EventGroup TEXT, EventRecColor INTEGER, ObjectID INTEGER);");
+        raw.Exec(kTablesWithoutIndexes);
         sqlite::Transaction t(raw);
         for (const QString& d : devices)
             raw.Prepare("INSERT INTO Devices (ID, GSMPhone) VALUES (?, '+7900')").Bind(1, d).Run();
